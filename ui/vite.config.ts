@@ -1,0 +1,49 @@
+import { copyFileSync, existsSync, mkdirSync, readdirSync } from 'node:fs';
+import { resolve } from 'node:path';
+import react from '@vitejs/plugin-react';
+import type { Plugin } from 'vite';
+import { defineConfig } from 'vitest/config';
+
+const MANROPE_DIR = process.env.QUELMORA_MANROPE_DIR ?? '/usr/share/fonts/truetype/manrope';
+
+// The seven Manrope weights come from Debian's fonts-manrope rather than the repository,
+// so the build copies them next to the other static files.
+function manropeFonts(): Plugin {
+  return {
+    name: 'quelmora-manrope-fonts',
+    apply: 'build',
+    writeBundle(options) {
+      const outDir = options.dir ?? resolve(__dirname, 'dist');
+      if (!existsSync(MANROPE_DIR)) {
+        throw new Error(`Manrope fonts not found in ${MANROPE_DIR}: install fonts-manrope`);
+      }
+      const target = resolve(outDir, 'fonts');
+      mkdirSync(target, { recursive: true });
+      for (const file of readdirSync(MANROPE_DIR)) {
+        if (/^Manrope-(ExtraLight|Light|Regular|Medium|SemiBold|Bold|ExtraBold)\.ttf$/.test(file)) {
+          copyFileSync(resolve(MANROPE_DIR, file), resolve(target, file));
+        }
+      }
+    },
+  };
+}
+
+export default defineConfig({
+  root: resolve(__dirname, 'static'),
+  publicDir: resolve(__dirname, 'static/public'),
+  plugins: [react(), manropeFonts()],
+  build: {
+    outDir: resolve(__dirname, 'dist'),
+    emptyOutDir: true,
+  },
+  server: {
+    proxy: { '/api': 'http://127.0.0.1:8787' },
+  },
+  test: {
+    root: __dirname,
+    environment: 'jsdom',
+    setupFiles: [resolve(__dirname, 'test-setup.ts')],
+    include: ['**/*.test.{ts,tsx}'],
+    exclude: ['node_modules/**', 'dist/**'],
+  },
+});
