@@ -28,10 +28,32 @@ function manropeFonts(): Plugin {
   };
 }
 
+// The five small modules the host's page loads on demand. They are emitted as chunks of their own
+// whether or not a screen already imports them, so the embedded file list never depends on which
+// screens happen to exist.
+const HOST_MODULES = ['command', 'app', 'opener', 'updates', 'process'] as const;
+
+function hostModules(): Plugin {
+  return {
+    name: 'quelmora-host-modules',
+    apply: 'build',
+    buildStart() {
+      for (const name of HOST_MODULES) {
+        this.emitFile({
+          type: 'chunk',
+          id: resolve(__dirname, `host/modules/${name}.ts`),
+          name,
+          preserveSignature: 'exports-only',
+        });
+      }
+    },
+  };
+}
+
 export default defineConfig({
   root: resolve(__dirname, 'static'),
   publicDir: resolve(__dirname, 'static/public'),
-  plugins: [react(), manropeFonts()],
+  plugins: [react(), manropeFonts(), hostModules()],
   build: {
     outDir: resolve(__dirname, 'dist'),
     emptyOutDir: true,

@@ -1,0 +1,24 @@
+// The service client: screens import from here and call named operations, never fetch.
+// Feature folders add their own operations on top of `api` and `publicApi`.
+
+export { API_BASE } from './base';
+export * from './catalogImage';
+export { filenameFromContentDisposition } from './contentDisposition';
+export * from './documents';
+export * from './downloads';
+export {
+  ApiError,
+  getAuthErrorReason,
+  messageFromBody,
+  SLOW_OPERATION_MESSAGE,
+  statusMessage,
+} from './errors';
+export { openExternalUrl, resolveImageUrl } from './links';
+export * from './printerPayloads';
+export { buildQuery, pathSegment, type QueryValue } from './query';
+export { api, publicApi, publicRequest, type RequestOptions } from './request';
+export { resetSessionEndedNotice, type SessionEndedHandler, setSessionEndedHandler } from './sessionSignal';
+export { isMobileApprovalRequired } from './signIn';
+export { TIMEOUT_MS } from './timeouts';
+export { readSessionToken, TOKEN_STORAGE_KEY } from './token';
+export * from './uploads';
