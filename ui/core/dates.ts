@@ -19,7 +19,20 @@ export const MONTHS_LONG = [
 ] as const;
 
 // Fixed rather than taken from Intl, whose abbreviations change between browser versions.
-export const MONTHS_SHORT = ['ene', 'feb', 'mar', 'abr', 'may', 'jun', 'jul', 'ago', 'sept', 'oct', 'nov', 'dic'] as const;
+export const MONTHS_SHORT = [
+  'ene',
+  'feb',
+  'mar',
+  'abr',
+  'may',
+  'jun',
+  'jul',
+  'ago',
+  'sept',
+  'oct',
+  'nov',
+  'dic',
+] as const;
 
 const MISSING = '—';
 const BARE_DATE = /^(\d{4})-(\d{2})-(\d{2})$/;

@@ -49,7 +49,8 @@ export function parseUnitQuantity(text: string): number | null {
  * down to `minDecimals`, and the unit after a blank: 1250 → "1,25 kg".
  */
 export function formatQuantity(thousandths: number, unit?: string | null, minDecimals = 0): string {
-  if (!Number.isSafeInteger(thousandths)) throw new RangeError(`quantity must be whole thousandths, got ${thousandths}`);
+  if (!Number.isSafeInteger(thousandths))
+    throw new RangeError(`quantity must be whole thousandths, got ${thousandths}`);
   const magnitude = Math.abs(thousandths);
   const whole = Math.floor(magnitude / 1000);
   let decimals = String(magnitude % 1000).padStart(3, '0');
