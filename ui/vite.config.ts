@@ -13,7 +13,7 @@ function manropeFonts(): Plugin {
     name: 'quelmora-manrope-fonts',
     apply: 'build',
     writeBundle(options) {
-      const outDir = options.dir ?? resolve(__dirname, 'dist');
+      const outDir = options.dir ?? resolve(import.meta.dirname, 'dist');
       if (!existsSync(MANROPE_DIR)) {
         throw new Error(`Manrope fonts not found in ${MANROPE_DIR}: install fonts-manrope`);
       }
@@ -41,7 +41,7 @@ function hostModules(): Plugin {
       for (const name of HOST_MODULES) {
         this.emitFile({
           type: 'chunk',
-          id: resolve(__dirname, `host/modules/${name}.ts`),
+          id: resolve(import.meta.dirname, `host/modules/${name}.ts`),
           name,
           preserveSignature: 'exports-only',
         });
@@ -51,20 +51,20 @@ function hostModules(): Plugin {
 }
 
 export default defineConfig({
-  root: resolve(__dirname, 'static'),
-  publicDir: resolve(__dirname, 'static/public'),
+  root: resolve(import.meta.dirname, 'static'),
+  publicDir: resolve(import.meta.dirname, 'static/public'),
   plugins: [react(), manropeFonts(), hostModules()],
   build: {
-    outDir: resolve(__dirname, 'dist'),
+    outDir: resolve(import.meta.dirname, 'dist'),
     emptyOutDir: true,
   },
   server: {
     proxy: { '/api': 'http://127.0.0.1:8787' },
   },
   test: {
-    root: __dirname,
+    root: import.meta.dirname,
     environment: 'jsdom',
-    setupFiles: [resolve(__dirname, 'test-setup.ts')],
+    setupFiles: [resolve(import.meta.dirname, 'test-setup.ts')],
     include: ['**/*.test.{ts,tsx}'],
     exclude: ['node_modules/**', 'dist/**'],
   },

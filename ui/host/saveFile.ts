@@ -32,8 +32,8 @@ export async function encodeBase64(contents: FileContents): Promise<string> {
 }
 
 function toBlob(contents: FileContents): Blob {
-  if (contents instanceof Blob) return contents;
-  return new Blob([contents as BlobPart]);
+  if (contents instanceof Uint8Array || contents instanceof ArrayBuffer) return new Blob([contents as BlobPart]);
+  return contents;
 }
 
 /** Hands the contents to the browser as a download under the given name. */

@@ -36,7 +36,7 @@ function jsonInit(method: Method, data: unknown, headers: Record<string, string>
 
 /** Every request of the client leaves through here. */
 export function send(path: string, init: RequestInit): Promise<Response> {
-  return fetch(new Request(apiUrl(path), init));
+  return fetch(apiUrl(path), init);
 }
 
 async function authorisedRequest<T>(
