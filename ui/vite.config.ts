@@ -1,7 +1,7 @@
 import { copyFileSync, existsSync, mkdirSync, readdirSync } from 'node:fs';
 import { resolve } from 'node:path';
 import react from '@vitejs/plugin-react';
-import type { Plugin } from 'vite';
+import { createLogger, type Plugin } from 'vite';
 import { defineConfig } from 'vitest/config';
 
 const MANROPE_DIR = process.env.QUELMORA_MANROPE_DIR ?? '/usr/share/fonts/truetype/manrope';
@@ -28,6 +28,15 @@ function manropeFonts(): Plugin {
   };
 }
 
+// The style sheet names the fonts by their final address; they are copied in after the bundle, so
+// the build cannot resolve them and would say so once per weight.
+const logger = createLogger();
+const warnOnce = logger.warnOnce;
+logger.warnOnce = (message, options) => {
+  if (/^\s*\/fonts\/Manrope-\w+\.ttf referenced in /.test(message)) return;
+  warnOnce(message, options);
+};
+
 // The five small modules the host's page loads on demand. They are emitted as chunks of their own
 // whether or not a screen already imports them, so the embedded file list never depends on which
 // screens happen to exist.
@@ -51,6 +60,7 @@ function hostModules(): Plugin {
 }
 
 export default defineConfig({
+  customLogger: logger,
   root: resolve(import.meta.dirname, 'static'),
   publicDir: resolve(import.meta.dirname, 'static/public'),
   plugins: [react(), manropeFonts(), hostModules()],
