@@ -1,6 +1,7 @@
 // The service client: screens import from here and call named operations, never fetch.
 // Feature folders add their own operations on top of `api` and `publicApi`.
 
+export * from './auth';
 export { API_BASE } from './base';
 export * from './catalogImage';
 export { filenameFromContentDisposition } from './contentDisposition';
@@ -14,6 +15,7 @@ export {
   statusMessage,
 } from './errors';
 export { openExternalUrl, resolveImageUrl } from './links';
+export * from './mobileApproval';
 export * from './printerPayloads';
 export { buildQuery, pathSegment, type QueryValue } from './query';
 export { api, publicApi, publicRequest, type RequestOptions } from './request';
@@ -22,3 +24,4 @@ export { isMobileApprovalRequired } from './signIn';
 export { TIMEOUT_MS } from './timeouts';
 export { readSessionToken, TOKEN_STORAGE_KEY } from './token';
 export * from './uploads';
+export * from './webauthn';
