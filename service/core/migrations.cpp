@@ -1,0 +1,237 @@
+#include "core/migrations.hpp"
+
+#include <array>
+
+#include <fmt/format.h>
+
+#include "core/clock.hpp"
+
+namespace quelmora::service {
+
+namespace {
+
+// Money columns are whole pesos (INTEGER). Quantities of products sold in bulk are whole
+// thousandths of their sale unit; quantities of products sold by unit are whole units.
+// Timestamps are UTC text (see clock.hpp). Booleans are 0/1.
+constexpr std::array kMigrations{
+    Migration{1, "accounts", R"sql(
+CREATE TABLE companies (
+  id INTEGER PRIMARY KEY,
+  name TEXT NOT NULL,
+  display_name TEXT,
+  rut TEXT NOT NULL,
+  onboarding_completed_at TEXT,
+  email_brand_logo_url TEXT,
+  pos_provider TEXT,
+  transbank_pos_enabled INTEGER NOT NULL DEFAULT 0,
+  workshop_enabled INTEGER NOT NULL DEFAULT 0,
+  reservations_enabled INTEGER NOT NULL DEFAULT 0,
+  gamification_enabled INTEGER NOT NULL DEFAULT 0,
+  created_at TEXT NOT NULL
+);
+CREATE UNIQUE INDEX companies_rut ON companies(rut);
+
+CREATE TABLE branches (
+  id INTEGER PRIMARY KEY,
+  company_id INTEGER NOT NULL REFERENCES companies(id),
+  name TEXT NOT NULL,
+  sells_at_counter INTEGER NOT NULL DEFAULT 1,
+  ticket_printer_name TEXT,
+  label_printer_name TEXT,
+  created_at TEXT NOT NULL
+);
+CREATE INDEX branches_company ON branches(company_id);
+
+CREATE TABLE users (
+  id INTEGER PRIMARY KEY,
+  company_id INTEGER NOT NULL REFERENCES companies(id),
+  email TEXT NOT NULL COLLATE NOCASE UNIQUE,
+  full_name TEXT NOT NULL,
+  role TEXT NOT NULL CHECK (role IN ('owner', 'cashier')),
+  default_branch_id INTEGER REFERENCES branches(id),
+  is_platform_admin INTEGER NOT NULL DEFAULT 0,
+  is_local_account INTEGER NOT NULL DEFAULT 0,
+  avatar_url TEXT,
+  screen_lock_enabled INTEGER NOT NULL DEFAULT 0,
+  screen_lock_timeout_minutes INTEGER NOT NULL DEFAULT 5,
+  password_hash TEXT NOT NULL,
+  pin_hash TEXT,
+  is_active INTEGER NOT NULL DEFAULT 1,
+  created_at TEXT NOT NULL
+);
+CREATE INDEX users_company ON users(company_id);
+
+-- Only a hash of each sign-in token is kept: a copy of the database signs nobody in.
+CREATE TABLE auth_sessions (
+  id INTEGER PRIMARY KEY,
+  user_id INTEGER NOT NULL REFERENCES users(id),
+  company_id INTEGER NOT NULL REFERENCES companies(id),
+  token_hash TEXT NOT NULL UNIQUE,
+  created_at TEXT NOT NULL,
+  expires_at TEXT NOT NULL,
+  revoked_at TEXT,
+  revoked_reason TEXT
+);
+CREATE INDEX auth_sessions_user ON auth_sessions(user_id);
+
+CREATE TABLE idempotency_keys (
+  company_id INTEGER NOT NULL REFERENCES companies(id),
+  key TEXT NOT NULL,
+  request_hash TEXT NOT NULL,
+  status_code INTEGER NOT NULL,
+  response_body TEXT NOT NULL,
+  created_at TEXT NOT NULL,
+  PRIMARY KEY (company_id, key)
+);
+)sql"},
+    Migration{2, "catalogue", R"sql(
+CREATE TABLE categories (
+  id INTEGER PRIMARY KEY,
+  company_id INTEGER NOT NULL REFERENCES companies(id),
+  name TEXT NOT NULL,
+  created_at TEXT NOT NULL,
+  UNIQUE (company_id, name)
+);
+
+CREATE TABLE variant_groups (
+  id INTEGER PRIMARY KEY,
+  company_id INTEGER NOT NULL REFERENCES companies(id),
+  name TEXT NOT NULL,
+  attribute_name TEXT NOT NULL,
+  created_at TEXT NOT NULL
+);
+CREATE INDEX variant_groups_company ON variant_groups(company_id);
+
+CREATE TABLE products (
+  id INTEGER PRIMARY KEY,
+  company_id INTEGER NOT NULL REFERENCES companies(id),
+  name TEXT NOT NULL,
+  sku TEXT,
+  barcode TEXT,
+  category_id INTEGER REFERENCES categories(id),
+  price INTEGER NOT NULL CHECK (price >= 0),
+  cost INTEGER NOT NULL DEFAULT 0 CHECK (cost >= 0),
+  sale_mode TEXT NOT NULL DEFAULT 'unit' CHECK (sale_mode IN ('unit', 'bulk')),
+  sale_unit TEXT,
+  track_stock INTEGER NOT NULL DEFAULT 1,
+  variant_group_id INTEGER REFERENCES variant_groups(id),
+  variant_label TEXT,
+  is_active INTEGER NOT NULL DEFAULT 1,
+  created_at TEXT NOT NULL,
+  updated_at TEXT NOT NULL
+);
+CREATE UNIQUE INDEX products_company_sku ON products(company_id, sku) WHERE sku IS NOT NULL;
+CREATE UNIQUE INDEX products_company_barcode ON products(company_id, barcode) WHERE barcode IS NOT NULL;
+CREATE INDEX products_company_category ON products(company_id, category_id);
+CREATE INDEX products_variant_group ON products(variant_group_id);
+
+CREATE TABLE product_stock (
+  product_id INTEGER NOT NULL REFERENCES products(id) ON DELETE CASCADE,
+  branch_id INTEGER NOT NULL REFERENCES branches(id),
+  quantity INTEGER NOT NULL DEFAULT 0,
+  reserved_quantity INTEGER NOT NULL DEFAULT 0 CHECK (reserved_quantity >= 0),
+  PRIMARY KEY (product_id, branch_id)
+);
+CREATE INDEX product_stock_branch ON product_stock(branch_id);
+)sql"},
+    Migration{3, "customers", R"sql(
+CREATE TABLE customers (
+  id INTEGER PRIMARY KEY,
+  company_id INTEGER NOT NULL REFERENCES companies(id),
+  rut TEXT,
+  name TEXT NOT NULL,
+  email TEXT,
+  phone TEXT,
+  created_at TEXT NOT NULL
+);
+CREATE UNIQUE INDEX customers_company_rut ON customers(company_id, rut) WHERE rut IS NOT NULL;
+)sql"},
+    Migration{4, "sales", R"sql(
+CREATE TABLE sales (
+  id INTEGER PRIMARY KEY,
+  company_id INTEGER NOT NULL REFERENCES companies(id),
+  branch_id INTEGER NOT NULL REFERENCES branches(id),
+  sale_number INTEGER NOT NULL,
+  status TEXT NOT NULL CHECK (status IN ('pending_payment', 'paid', 'cancelled', 'payment_rejected')),
+  channel TEXT NOT NULL DEFAULT 'pos' CHECK (channel IN ('pos', 'online')),
+  customer_id INTEGER REFERENCES customers(id),
+  seller_user_id INTEGER REFERENCES users(id),
+  total INTEGER NOT NULL CHECK (total >= 0),
+  dte_type INTEGER,
+  dte_status TEXT,
+  dte_folio INTEGER,
+  idempotency_key TEXT,
+  created_at TEXT NOT NULL,
+  paid_at TEXT,
+  UNIQUE (company_id, sale_number)
+);
+CREATE INDEX sales_company_created ON sales(company_id, created_at);
+CREATE INDEX sales_branch ON sales(branch_id);
+
+CREATE TABLE sale_items (
+  id INTEGER PRIMARY KEY,
+  sale_id INTEGER NOT NULL REFERENCES sales(id) ON DELETE CASCADE,
+  product_id INTEGER REFERENCES products(id),
+  description TEXT NOT NULL,
+  quantity INTEGER NOT NULL CHECK (quantity > 0),
+  unit_price INTEGER NOT NULL CHECK (unit_price >= 0),
+  discount INTEGER NOT NULL DEFAULT 0 CHECK (discount >= 0),
+  line_total INTEGER NOT NULL CHECK (line_total >= 0),
+  stock_branch_id INTEGER REFERENCES branches(id)
+);
+CREATE INDEX sale_items_sale ON sale_items(sale_id);
+CREATE INDEX sale_items_product ON sale_items(product_id);
+
+CREATE TABLE sale_payments (
+  id INTEGER PRIMARY KEY,
+  sale_id INTEGER NOT NULL REFERENCES sales(id) ON DELETE CASCADE,
+  method TEXT NOT NULL CHECK (method IN ('cash', 'card', 'transfer', 'exchange_credit')),
+  amount INTEGER NOT NULL CHECK (amount > 0),
+  created_at TEXT NOT NULL
+);
+CREATE INDEX sale_payments_sale ON sale_payments(sale_id);
+)sql"},
+};
+
+void ensure_ledger(Db& db) {
+  db.exec(R"sql(
+CREATE TABLE IF NOT EXISTS schema_migrations (
+  version INTEGER PRIMARY KEY,
+  name TEXT NOT NULL,
+  applied_at TEXT NOT NULL
+))sql");
+}
+
+}  // namespace
+
+std::span<const Migration> all_migrations() { return kMigrations; }
+
+int schema_version(Db& db) {
+  ensure_ledger(db);
+  return static_cast<int>(db.scalar("SELECT COALESCE(MAX(version), 0) FROM schema_migrations").value_or(0));
+}
+
+int apply_migrations(Db& db) {
+  const int known = kMigrations.back().version;
+  const int current = schema_version(db);
+  if (current > known) {
+    throw DbError(SQLITE_ERROR, fmt::format("the database has schema version {}, newer than this service's {}; "
+                                            "use a newer service or another database file",
+                                            current, known));
+  }
+  int applied = 0;
+  for (const Migration& m : kMigrations) {
+    Transaction tx(db);
+    // Checked inside the write transaction: two services opening the same file at once
+    // cannot both apply the same step.
+    if (db.scalar("SELECT 1 FROM schema_migrations WHERE version = ?", m.version)) continue;
+    db.exec(m.sql);
+    db.run("INSERT INTO schema_migrations (version, name, applied_at) VALUES (?, ?, ?)", m.version, m.name,
+           now_iso());
+    tx.commit();
+    ++applied;
+  }
+  return applied;
+}
+
+}  // namespace quelmora::service
