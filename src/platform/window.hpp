@@ -1,4 +1,6 @@
-// Seam: the window and its web view.
+// Seam: the window and its web view. Linux: platform/gtk (GTK 3 and WebKitGTK). Windows: the
+// WebView2 backend is not written yet, because its SDK is not available where this is built; the
+// Windows seams that exist (save dialog, opening an address, restart) are in platform/win32.
 #pragma once
 
 #include <string>
