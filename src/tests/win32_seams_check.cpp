@@ -36,7 +36,7 @@ int wmain() {
   check(from_wide(std::wstring(1, static_cast<wchar_t>(0xD800))) == "\xEF\xBF\xBD", "an unpaired surrogate");
 
   const auto json_request = save_dialog_request("datos-cliente-7.json");
-  check(save_filter_text(json_request) == std::wstring(L"Archivo JSON\0*.json\0\0", 22), "filter text for json");
+  check(save_filter_text(json_request) == std::wstring(L"Archivo JSON\0*.json\0\0", 21), "filter text for json");
   const auto xlsx_request = save_dialog_request("reporte.XLSX");
   check(save_filter_text(xlsx_request) == std::wstring(L"Archivo\0*.XLSX\0\0", 16), "filter text for XLSX");
   check(save_filter_text(save_dialog_request("cierre")).empty(), "no filter without an extension");
