@@ -243,10 +243,18 @@ DemoShop seed_demo(Db& db, TimePoint now) {
   }
   shop.customers = static_cast<int>(customers.size());
 
-  // A little history: paid sales at the two counters over the past two weeks.
+  // A little history: paid sales at the two counters over the past two weeks, during opening
+  // hours (10:30 to 20:30 in Santiago is about 13:30 to 23:30 UTC), numbered in time order.
   constexpr int kSales = 40;
-  const auto span = std::chrono::hours(24 * 14);
-  const auto step = std::chrono::duration_cast<std::chrono::seconds>(span) / kSales;
+  const auto today = std::chrono::floor<std::chrono::days>(now);
+  std::vector<TimePoint> times;
+  for (int i = 0; i < kSales; ++i) {
+    const int days_ago = 13 - (i * 13) / kSales;  // 13 days ago up to yesterday
+    const std::int64_t into_day = rng.between(0, 10 * 3600);
+    times.push_back(today - std::chrono::days(days_ago) + std::chrono::minutes(13 * 60 + 30) +
+                    std::chrono::seconds(into_day));
+  }
+  std::sort(times.begin(), times.end());
   Stmt insert_sale = db.prepare(
       "INSERT INTO sales (company_id, branch_id, sale_number, status, channel, customer_id, seller_user_id, total, "
       "created_at, paid_at) VALUES (?, ?, ?, 'paid', 'pos', ?, ?, ?, ?, ?)");
@@ -256,8 +264,7 @@ DemoShop seed_demo(Db& db, TimePoint now) {
   Stmt insert_payment =
       db.prepare("INSERT INTO sale_payments (sale_id, method, amount, created_at) VALUES (?, ?, ?, ?)");
   for (int i = 0; i < kSales; ++i) {
-    const auto when = now - span + step * i + std::chrono::seconds(rng.between(0, step.count() / 2));
-    const std::string at = iso_utc(when);
+    const std::string at = iso_utc(times[static_cast<std::size_t>(i)]);
     const std::int64_t branch = rng.chance(65) ? main_branch : centre_branch;
     const std::int64_t seller = branch == main_branch && rng.chance(70) ? cashier : owner;
     const std::optional<std::int64_t> customer =

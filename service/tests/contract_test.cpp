@@ -15,8 +15,8 @@
 namespace quelmora::service::testing {
 namespace {
 
-// Sends raw bytes on a fresh connection and answers whatever comes back before the service
-// closes it (or a short time passes).
+// Sends raw bytes on a fresh connection and answers what comes back: one whole answer, or
+// whatever arrived before the service closed the connection or a second passed.
 std::string raw_exchange(int port, const std::string& bytes) {
   const int fd = socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in addr{};
@@ -27,7 +27,7 @@ std::string raw_exchange(int port, const std::string& bytes) {
     close(fd);
     return {};
   }
-  timeval timeout{2, 0};
+  timeval timeout{1, 0};
   setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
   send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
   std::string answer;
@@ -36,7 +36,12 @@ std::string raw_exchange(int port, const std::string& bytes) {
     const ssize_t n = recv(fd, buf, sizeof buf, 0);
     if (n <= 0) break;
     answer.append(buf, static_cast<std::size_t>(n));
-    if (answer.find("\r\n\r\n") != std::string::npos && answer.find("}") != std::string::npos) break;
+    const auto head_end = answer.find("\r\n\r\n");
+    const auto length_at = answer.find("Content-Length: ");
+    if (head_end != std::string::npos && length_at != std::string::npos && length_at < head_end &&
+        answer.size() >= head_end + 4 + std::stoul(answer.substr(length_at + 16))) {
+      break;
+    }
   }
   close(fd);
   return answer;
@@ -164,7 +169,7 @@ TEST_F(Contract, HandlerThatThrowsAnswers500JsonAndServiceStaysUp) {
 }
 
 TEST(ContractLimits, BodyOverTheLimitAnswers413Json) {
-  RunningService svc;  // default limit: 2 MiB
+  RunningService svc(ServiceOptions{SeedMode::None, nullptr, nullptr});  // default limit: 2 MiB
   ASSERT_EQ(svc.config().max_body_bytes, 2u * 1024 * 1024);
   const std::string too_big(2 * 1024 * 1024 + 1, 'x');
   auto res = svc.client().Post("/api/auth/login", too_big, "application/json");

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "core/idempotency.hpp"
 #include "core/json_body.hpp"
 #include "core/migrations.hpp"
@@ -56,6 +58,28 @@ TEST_F(IdempotencyOverHttp, RepeatWithSameBodyReplaysTheFirstAnswer) {
   auto other_key = post(R"({"idempotency_key":"k-2","amount":12990})");
   EXPECT_EQ(json_of(other_key)["movements"], 2);
   EXPECT_EQ(movements(), 2);
+}
+
+TEST_F(IdempotencyOverHttp, SimultaneousRepeatsRecordOnce) {
+  // A client that retries while the first attempt is still running must not record twice.
+  constexpr int kAttempts = 8;
+  std::vector<std::thread> threads;
+  std::vector<int> statuses(kAttempts, -1);
+  std::vector<std::string> bodies(kAttempts);
+  for (int i = 0; i < kAttempts; ++i) {
+    threads.emplace_back([&, i] {
+      auto res = post(R"({"idempotency_key":"same","amount":500})");
+      if (!res) return;
+      statuses[i] = res->status;
+      bodies[i] = res->body;
+    });
+  }
+  for (auto& t : threads) t.join();
+  for (int i = 0; i < kAttempts; ++i) {
+    EXPECT_EQ(statuses[i], 201) << bodies[i];
+    EXPECT_EQ(bodies[i], bodies[0]);
+  }
+  EXPECT_EQ(movements(), 1);
 }
 
 TEST_F(IdempotencyOverHttp, SameKeyWithAnotherBodyAnswers409) {

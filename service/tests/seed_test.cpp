@@ -191,6 +191,10 @@ TEST_F(Seed, SalesAddUpAndLieInThePastTwoWeeks) {
   ASSERT_TRUE(range.step());
   EXPECT_GE(range.text_at(0), iso_utc(now_ - std::chrono::hours(24 * 14)));
   EXPECT_LE(range.text_at(1), iso_utc(now_));
+  // Numbered in the order they happened.
+  EXPECT_EQ(count("SELECT COUNT(*) FROM sales a JOIN sales b ON b.sale_number = a.sale_number + 1 "
+                  "WHERE b.created_at < a.created_at"),
+            0);
 }
 
 // Everything that identifies and prices the catalogue, customers and sales, in a stable order
