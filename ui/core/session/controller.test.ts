@@ -185,7 +185,7 @@ describe('sign-in', () => {
     expect(localStorage.getItem('quelmora.lastActivityAt')).toBe('1777000000000');
     expect(readRememberedAccounts()).toEqual([
       {
-        email: 'dueña@tienda.cl',
+        email: 'duena@tienda.cl',
         full_name: 'Ana María Soto',
         company_name: 'Almacén Soto',
         last_login_at: 1_777_000_000_000,

@@ -16,7 +16,7 @@ export interface Account {
 export const OWNER: Account = {
   user: {
     id: 1,
-    email: 'dueña@tienda.cl',
+    email: 'duena@tienda.cl',
     full_name: 'Ana María Soto',
     role: 'owner',
     default_branch_id: 10,
@@ -175,7 +175,8 @@ export function trackRequestsInFlight(): { drain(): Promise<void> } {
       const response = await pageFetch(input, init);
       // The body is read by the client right after; keep it counted until then.
       const text = await response.text();
-      return new Response(text, { status: response.status, headers: response.headers });
+      const nullBody = [101, 204, 205, 304].includes(response.status);
+      return new Response(nullBody ? null : text, { status: response.status, headers: response.headers });
     } finally {
       pending -= 1;
     }
