@@ -3,6 +3,7 @@
 #include <pthread.h>
 #include <signal.h>
 
+#include <cstdlib>
 #include <iostream>
 #include <thread>
 #include <variant>
@@ -19,7 +20,10 @@ int main(int argc, char** argv) {
     std::cerr << "quelmora-service: " << error->message << "\n\n" << usage_text();
     return 2;
   }
-  const Config config = std::get<Config>(parsed);
+  Config config = std::get<Config>(parsed);
+  if (const char* hooks = std::getenv("QUELMORA_TEST_HOOKS"); hooks && std::string(hooks) == "1") {
+    config.test_hooks = true;
+  }
 
   // Blocked before any thread starts, so every thread inherits the mask and only the waiter
   // below receives these signals.
@@ -38,9 +42,11 @@ int main(int argc, char** argv) {
                 << " customers, " << demo->sales << " sales\n"
                 << "  owner    " << demo->owner_email << "\n"
                 << "  cashier  " << demo->cashier_email << "\n"
+                << "  partner  " << demo->approval_email << " (sign-in approved from her phone)\n"
                 << "  support  " << demo->admin_email << "\n"
                 << "  password " << demo->password << "\n";
     }
+    if (config.test_hooks) std::cout << "test hooks enabled: /api/test-hooks/outbox answers every e-mail\n";
     const int port = service.bind();
     std::cout << "listening on http://" << host_for_url(config.host) << ":" << port << std::endl;
 

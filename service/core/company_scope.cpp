@@ -1,5 +1,7 @@
 #include "core/company_scope.hpp"
 
+#include "core/company_fields.hpp"
+
 namespace quelmora::service {
 
 namespace {
@@ -10,7 +12,8 @@ json opt(const std::optional<std::int64_t>& v) { return v ? json(*v) : json(null
 json CompanyScope::user() const {
   Stmt s = db_.prepare(R"sql(
 SELECT id, email, full_name, role, default_branch_id, is_platform_admin, is_local_account, avatar_url,
-       screen_lock_enabled, screen_lock_timeout_minutes
+       screen_lock_enabled, screen_lock_timeout_minutes, screen_lock_method, pin_hash IS NOT NULL,
+       recovery_email, recovery_email_verified_at IS NOT NULL, require_mobile_login_approval
 FROM users WHERE id = ? AND company_id = ?)sql");
   s.bind_all(auth_.user_id, auth_.company_id);
   if (!s.step()) throw text_error(404, texts::kNotFound);
@@ -25,17 +28,28 @@ FROM users WHERE id = ? AND company_id = ?)sql");
       {"avatar_url", opt(s.opt_text_at(7))},
       {"screen_lock_enabled", s.int_at(8) != 0},
       {"screen_lock_timeout_minutes", s.int_at(9)},
+      {"screen_lock_method", opt(s.opt_text_at(10))},
+      {"screen_lock_has_backup_pin", s.int_at(11) != 0},
+      {"recovery_email", opt(s.opt_text_at(12))},
+      {"recovery_email_verified", s.int_at(13) != 0},
+      {"require_mobile_login_approval", s.int_at(14) != 0},
   };
 }
 
 json CompanyScope::company() const {
   Stmt s = db_.prepare(R"sql(
 SELECT id, name, display_name, rut, onboarding_completed_at, email_brand_logo_url, pos_provider,
-       transbank_pos_enabled, workshop_enabled, reservations_enabled, gamification_enabled
+       transbank_pos_enabled, workshop_enabled, reservations_enabled, gamification_enabled,
+       support_access_enabled, settings
 FROM companies WHERE id = ?)sql");
   s.bind_all(auth_.company_id);
   if (!s.step()) throw text_error(404, texts::kNotFound);
-  return json{
+  json company = company_setting_defaults();
+  const json stored = json::parse(s.text_at(12), nullptr, false);
+  if (stored.is_object()) {
+    for (const auto& [key, value] : stored.items()) company[key] = value;
+  }
+  const json core{
       {"id", s.int_at(0)},
       {"name", s.text_at(1)},
       {"display_name", opt(s.opt_text_at(2))},
@@ -47,7 +61,10 @@ FROM companies WHERE id = ?)sql");
       {"workshop_enabled", s.int_at(8) != 0},
       {"reservations_enabled", s.int_at(9) != 0},
       {"gamification_enabled", s.int_at(10) != 0},
+      {"support_access_enabled", s.int_at(11) != 0},
   };
+  for (const auto& [key, value] : core.items()) company[key] = value;
+  return company;
 }
 
 json CompanyScope::branches() const {
@@ -66,6 +83,22 @@ FROM branches WHERE company_id = ? ORDER BY id)sql");
     });
   }
   return list;
+}
+
+json CompanyScope::impersonation() const {
+  if (!auth_.support_access_id) return nullptr;
+  Stmt s = db_.prepare(R"sql(
+SELECT COALESCE(NULLIF(TRIM(c.display_name), ''), c.name), admin.full_name, a.reason, a.started_at
+FROM support_accesses a
+JOIN companies c ON c.id = a.target_company_id
+JOIN users admin ON admin.id = a.platform_admin_user_id
+WHERE a.id = ?)sql");
+  s.bind_all(*auth_.support_access_id);
+  if (!s.step()) return nullptr;
+  return json{{"target_company_name", s.text_at(0)},
+              {"actor_name", s.text_at(1)},
+              {"reason", opt(s.opt_text_at(2))},
+              {"started_at", s.text_at(3)}};
 }
 
 void CompanyScope::require_branch(std::int64_t branch_id) const {

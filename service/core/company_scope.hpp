@@ -19,8 +19,11 @@ class CompanyScope {
   Db& db() const { return db_; }
 
   json user() const;
+  // Core fields, the support switch, and every setting merged over its default.
   json company() const;
   json branches() const;
+  // The running support session (who entered, which company), or null.
+  json impersonation() const;
 
   // Throws 404 unless the branch belongs to the caller's company.
   void require_branch(std::int64_t branch_id) const;

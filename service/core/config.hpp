@@ -17,9 +17,30 @@ struct Config {
   std::string ui_dir = "ui/dist";
   SeedMode seed = SeedMode::Demo;
 
+  // The address people open, used in e-mailed links and the phone-approval QR code. Empty: the
+  // listening address, filled in once the port is known (resolve_origins).
+  std::string public_origin;
+  // WebAuthn relying party. Empty: the public origin's host, or "localhost" when that host is
+  // an IP address (browsers refuse fingerprint ceremonies on IP addresses).
+  std::string webauthn_rp_id;
+  // Page origins whose fingerprint ceremonies are accepted. Empty: the public origin and, for the
+  // relying party "localhost", http://localhost on the listening port.
+  std::vector<std::string> webauthn_origins;
+  // Routes that let end-to-end tests read the outbox. Only by explicit request, never by default.
+  bool test_hooks = false;
+
   // Not flags: settings that tests (and later a settings file) may change.
   std::size_t max_body_bytes = 2 * 1024 * 1024;
   std::chrono::seconds session_lifetime = std::chrono::hours(24);
+  std::chrono::seconds renewed_token_grace = std::chrono::minutes(2);
+  std::chrono::seconds support_session_lifetime = std::chrono::hours(2);
+  std::chrono::seconds approval_lifetime = std::chrono::minutes(5);
+  std::chrono::seconds password_reset_lifetime = std::chrono::hours(1);
+  std::chrono::seconds recovery_login_lifetime = std::chrono::minutes(20);
+  std::chrono::seconds recovery_confirm_lifetime = std::chrono::hours(48);
+  std::chrono::seconds ceremony_lifetime = std::chrono::minutes(3);
+  int sign_in_failure_limit = 10;
+  std::chrono::seconds sign_in_lockout = std::chrono::minutes(15);
 };
 
 struct UsageError {
@@ -31,5 +52,8 @@ struct UsageError {
 std::variant<Config, UsageError> parse_args(const std::vector<std::string>& args);
 
 std::string usage_text();
+
+// Fills the origins left empty, once the listening port is known.
+void resolve_origins(Config& config, int port);
 
 }  // namespace quelmora::service

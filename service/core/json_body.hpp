@@ -38,6 +38,7 @@ class BodyFields {
 
   void add_error(json loc, std::string message);
   void add_error(std::string_view name, std::string message);
+  void add_error(const char* name, std::string message) { add_error(std::string_view(name), std::move(message)); }
   // Throws the 422 answer when any field was wrong.
   void check() const;
 

@@ -15,7 +15,8 @@ const AuthContext& RequestContext::auth() const {
 }
 
 void Router::add(std::string method, const std::string& pattern, Access access, Handler handler) {
-  routes_.push_back(Route{std::move(method), std::regex(pattern, std::regex::ECMAScript), access, std::move(handler)});
+  routes_.push_back(
+      Route{std::move(method), pattern, std::regex(pattern, std::regex::ECMAScript), access, std::move(handler)});
 }
 
 Router::Match Router::find(const std::string& method, const std::string& path) const {

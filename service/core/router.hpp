@@ -72,6 +72,7 @@ class Router {
 
   struct Route {
     std::string method;
+    std::string pattern_text;
     std::regex pattern;
     Access access;
     Handler handler;

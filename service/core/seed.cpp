@@ -134,6 +134,14 @@ DemoShop seed_demo(Db& db, TimePoint now) {
       insert_user(db, company, shop.owner_email, "Daniela Ortiz", "owner", main_branch, false, created);
   const std::int64_t cashier =
       insert_user(db, company, shop.cashier_email, "Matías Fuentes", "cashier", main_branch, false, created);
+  shop.approval_email = "socia@tienda-demo.cl";
+  shop.approval_recovery_email = "rocio.vera@correo.cl";
+  const std::int64_t partner =
+      insert_user(db, company, shop.approval_email, "Rocío Vera", "owner", main_branch, false, created);
+  db.run(
+      "UPDATE users SET require_mobile_login_approval = 1, recovery_email = ?, recovery_email_verified_at = ? "
+      "WHERE id = ?",
+      shop.approval_recovery_email, created, partner);
 
   // The maker's support staff belong to the maker, not to a shop; they enter shops through
   // support sessions.

@@ -16,6 +16,10 @@ struct DemoShop {
   std::string owner_email;
   std::string cashier_email;
   std::string admin_email;
+  // A partner whose password sign-ins wait for approval from her phone; her recovery address
+  // is confirmed, so a first sign-in can come through the recovery link.
+  std::string approval_email;
+  std::string approval_recovery_email;
   std::string password;
   int products = 0;
   int customers = 0;

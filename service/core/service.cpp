@@ -52,6 +52,7 @@ std::string host_for_url(const std::string& host) {
 Service::Service(Config config)
     : state_(std::move(config)), startup_(prepare_database(state_.config)), ui_(state_.config.ui_dir) {
   register_all_routes(router_);
+  if (state_.config.test_hooks) register_test_hook_routes(router_);
 
   server_.set_payload_max_length(state_.config.max_body_bytes);
 
@@ -108,8 +109,11 @@ Service::~Service() { stop(); }
 
 void Service::dispatch(const httplib::Request& req, httplib::Response& res) {
   const bool api = is_api_path(req.path);
+  Router::Match match;
+  // Paths may carry one-time tokens (pending sign-ins, approvals): logs name the route instead.
+  auto logged_path = [&] { return match.route ? match.route->pattern_text : std::string("(no route)"); };
   try {
-    const Router::Match match = router_.find(req.method, req.path);
+    match = router_.find(req.method, req.path);
     if (match.route) {
       RequestContext ctx(req, res, state_, match.params);
       run_route(match, ctx);
@@ -126,10 +130,10 @@ void Service::dispatch(const httplib::Request& req, httplib::Response& res) {
     clear_response(res);
     send_error(res, e);
   } catch (const std::exception& e) {
-    std::cerr << fmt::format("quelmora-service: internal error in {} {}: {}\n", req.method, req.path, e.what());
+    std::cerr << fmt::format("quelmora-service: internal error in {} {}: {}\n", req.method, logged_path(), e.what());
     send_internal_error(res);
   } catch (...) {
-    std::cerr << fmt::format("quelmora-service: internal error in {} {}\n", req.method, req.path);
+    std::cerr << fmt::format("quelmora-service: internal error in {} {}\n", req.method, logged_path());
     send_internal_error(res);
   }
   // Answers about a person's shop are never kept by caches along the way.
@@ -149,6 +153,7 @@ int Service::bind() {
     throw std::runtime_error(fmt::format("cannot listen on {}:{} (address in use or not available)", host,
                                          state_.config.port));
   }
+  resolve_origins(state_.config, port_);
   return port_;
 }
 

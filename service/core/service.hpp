@@ -33,6 +33,7 @@ class Service {
   // Routes may be added until the server starts.
   Router& router() { return router_; }
   ServiceState& state() { return state_; }
+  const ServiceState& state() const { return state_; }
   const Startup& startup() const { return startup_; }
 
   // Binds the listening socket and answers the port (the chosen one when config.port is 0).

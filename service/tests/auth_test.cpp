@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 
 #include "core/secrets.hpp"
@@ -17,9 +18,22 @@ std::set<std::string> keys_of(const json& object) {
   return keys;
 }
 
-const std::set<std::string> kUserFields{"id",         "email",          "full_name",          "role",
-                                        "default_branch_id", "is_platform_admin", "is_local_account",
-                                        "avatar_url", "screen_lock_enabled", "screen_lock_timeout_minutes"};
+const std::set<std::string> kUserFields{"id",
+                                        "email",
+                                        "full_name",
+                                        "role",
+                                        "default_branch_id",
+                                        "is_platform_admin",
+                                        "is_local_account",
+                                        "avatar_url",
+                                        "screen_lock_enabled",
+                                        "screen_lock_timeout_minutes",
+                                        "screen_lock_method",
+                                        "screen_lock_has_backup_pin",
+                                        "recovery_email",
+                                        "recovery_email_verified",
+                                        "require_mobile_login_approval"};
+// The core of the company record; its settings come on top, each with its default.
 const std::set<std::string> kCompanyFields{"id",
                                            "name",
                                            "display_name",
@@ -30,7 +44,16 @@ const std::set<std::string> kCompanyFields{"id",
                                            "transbank_pos_enabled",
                                            "workshop_enabled",
                                            "reservations_enabled",
-                                           "gamification_enabled"};
+                                           "gamification_enabled",
+                                           "support_access_enabled",
+                                           "dte_enabled",
+                                           "factura_enabled",
+                                           "dte_boleta_item_detail",
+                                           "allow_skip_dte"};
+
+bool includes(const std::set<std::string>& all, const std::set<std::string>& part) {
+  return std::includes(all.begin(), all.end(), part.begin(), part.end());
+}
 const std::set<std::string> kBranchFields{"id", "name", "sells_at_counter", "ticket_printer_name",
                                           "label_printer_name"};
 
@@ -54,7 +77,7 @@ TEST_F(Auth, DemoOwnerSignsInAndGetsUserAndCompany) {
   ASSERT_TRUE(body["access_token"].is_string());
   EXPECT_GE(body["access_token"].get<std::string>().size(), 43u);  // 256 bits in Base64
   EXPECT_EQ(keys_of(body["user"]), kUserFields);
-  EXPECT_EQ(keys_of(body["company"]), kCompanyFields);
+  EXPECT_TRUE(includes(keys_of(body["company"]), kCompanyFields)) << body["company"];
   EXPECT_EQ(body["user"]["email"], "duena@tienda-demo.cl");
   EXPECT_EQ(body["user"]["full_name"], "Daniela Ortiz");
   EXPECT_EQ(body["user"]["role"], "owner");
@@ -184,6 +207,88 @@ TEST_F(Auth, TokensAreStoredOnlyAsHashesWithAnExpiry) {
     EXPECT_EQ(u.text_at(0).rfind("$argon2id$", 0), 0u);
     EXPECT_EQ(u.text_at(0).find("Demo2026!"), std::string::npos);
   }
+}
+
+}  // namespace
+}  // namespace quelmora::service::testing
+
+namespace quelmora::service::testing {
+namespace {
+
+TEST(CompanyRecord, SettingsAnswerTheirDefaultsUntilTheCompanyChangesThem) {
+  RunningService svc;
+  const std::string token = svc.login("duena@tienda-demo.cl");
+  json company = svc.get("/api/auth/me", token).body["company"];
+  EXPECT_EQ(company["support_access_enabled"], true);
+  EXPECT_EQ(company["dte_enabled"], false);
+  EXPECT_EQ(company["dte_boleta_item_detail"], true);
+  EXPECT_EQ(company["ticket_copies"], 2);
+  EXPECT_EQ(company["seller_selection_mode"], "required");
+  EXPECT_EQ(company["inventory_group_variants"], true);
+
+  svc.open_db()->exec(
+      R"(UPDATE companies SET settings = '{"ticket_copies":1,"dte_enabled":true}' WHERE name = 'Tienda Demo')");
+  company = svc.get("/api/auth/me", token).body["company"];
+  EXPECT_EQ(company["ticket_copies"], 1);
+  EXPECT_EQ(company["dte_enabled"], true);
+  EXPECT_EQ(company["dte_boleta_item_detail"], true);
+  // A stored setting never hides a core field.
+  svc.open_db()->exec(R"(UPDATE companies SET settings = '{"name":"Otra"}' WHERE name = 'Tienda Demo')");
+  EXPECT_EQ(svc.get("/api/auth/me", token).body["company"]["name"], "Tienda Demo");
+}
+
+TEST(Renewal, NewTokenAtOnceAndTheOldOneOnlyForAShortWhile) {
+  RunningService svc;
+  const std::string old_token = svc.login("duena@tienda-demo.cl");
+  const auto renewed = svc.post("/api/auth/renew", json::object(), old_token);
+  ASSERT_EQ(renewed.status, 200) << renewed.body;
+  const std::string new_token = renewed.body["access_token"];
+  EXPECT_NE(new_token, old_token);
+  EXPECT_EQ(svc.get("/api/auth/me", new_token).status, 200);
+  // Requests already on their way with the old token still pass…
+  EXPECT_EQ(svc.get("/api/auth/me", old_token).status, 200);
+  // …but the old token cannot renew a second time behind the new one's back.
+  EXPECT_EQ(svc.post("/api/auth/renew", json::object(), old_token).status, 409);
+  EXPECT_EQ(svc.get("/api/auth/me", new_token).status, 200);
+
+  svc.open_db()->run("UPDATE auth_sessions SET previous_valid_until = '2020-01-01T00:00:00Z' WHERE token_hash = ?",
+                     sha256_hex(new_token));
+  const auto late = svc.get("/api/auth/me", old_token);
+  EXPECT_EQ(late.status, 401);
+  EXPECT_EQ(late.body["detail"]["error_code"], "session_expired");
+  EXPECT_EQ(svc.get("/api/auth/me", new_token).status, 200);
+
+  // Signing out with the new token ends the session for both.
+  EXPECT_EQ(svc.post("/api/auth/logout", json::object(), new_token).status, 200);
+  EXPECT_EQ(svc.get("/api/auth/me", new_token).body["detail"]["error_code"], "session_revoked");
+}
+
+TEST(FailedSignIns, UnknownAndWrongAnswerAlikeAndRepeatedFailuresWait) {
+  ServiceOptions options;
+  options.adjust = [](Config& c) { c.sign_in_failure_limit = 3; };
+  RunningService svc(options);
+  const auto wrong = svc.post("/api/auth/login", {{"email", "duena@tienda-demo.cl"}, {"password", "nope"}});
+  const auto unknown = svc.post("/api/auth/login", {{"email", "nadie@tienda-demo.cl"}, {"password", "nope"}});
+  EXPECT_EQ(wrong.status, 401);
+  EXPECT_EQ(unknown.status, wrong.status);
+  EXPECT_EQ(unknown.body, wrong.body);
+
+  for (const char* email : {"duena@tienda-demo.cl", "nadie@tienda-demo.cl"}) {
+    SCOPED_TRACE(email);
+    for (int i = 0; i < 2; ++i) svc.post("/api/auth/login", {{"email", email}, {"password", "nope"}});
+    // The third failure in a row makes the address wait, even with the right password.
+    const auto locked = svc.post("/api/auth/login", {{"email", email}, {"password", "Demo2026!"}});
+    EXPECT_EQ(locked.status, 429) << locked.body;
+    EXPECT_TRUE(locked.body["detail"].is_string());
+  }
+  // Other addresses are not affected.
+  EXPECT_FALSE(svc.login("caja@tienda-demo.cl").empty());
+
+  // Once the wait is over the right password works and the count starts over.
+  svc.open_db()->exec("UPDATE sign_in_failures SET last_failed_at = '2020-01-01T00:00:00Z'");
+  EXPECT_FALSE(svc.login("duena@tienda-demo.cl").empty());
+  EXPECT_FALSE(svc.open_db()->scalar("SELECT 1 FROM sign_in_failures WHERE email = 'duena@tienda-demo.cl'"));
+  EXPECT_EQ(svc.post("/api/auth/login", {{"email", "duena@tienda-demo.cl"}, {"password", "nope"}}).status, 401);
 }
 
 }  // namespace

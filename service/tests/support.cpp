@@ -59,6 +59,60 @@ std::string RunningService::login(const std::string& email, const std::string& p
   return body["access_token"].get<std::string>();
 }
 
+namespace {
+RunningService::Answer answer_of(const httplib::Result& res) {
+  EXPECT_TRUE(res) << "no answer";
+  if (!res) return {};
+  RunningService::Answer a;
+  a.status = res->status;
+  a.body = res->body.empty() ? json(nullptr) : json::parse(res->body, nullptr, false);
+  return a;
+}
+
+httplib::Headers headers_for(const std::string& token) {
+  return token.empty() ? httplib::Headers{} : bearer(token);
+}
+}  // namespace
+
+RunningService::Answer RunningService::get(const std::string& path, const std::string& token) {
+  return answer_of(client().Get(path, headers_for(token)));
+}
+
+RunningService::Answer RunningService::post(const std::string& path, const json& body, const std::string& token) {
+  return answer_of(client().Post(path, headers_for(token), body.dump(), "application/json"));
+}
+
+RunningService::Answer RunningService::patch(const std::string& path, const json& body, const std::string& token) {
+  return answer_of(client().Patch(path, headers_for(token), body.dump(), "application/json"));
+}
+
+json RunningService::last_message(const std::string& recipient) const {
+  auto db = open_db();
+  Stmt s = db->prepare(
+      "SELECT channel, subject, body, link FROM outbox WHERE recipient = ? COLLATE NOCASE ORDER BY id DESC LIMIT 1");
+  s.bind_all(recipient);
+  if (!s.step()) return nullptr;
+  return json{{"channel", s.text_at(0)},
+              {"subject", s.text_at(1)},
+              {"body", s.text_at(2)},
+              {"link", s.null_at(3) ? json(nullptr) : json(s.text_at(3))}};
+}
+
+int RunningService::message_count(const std::string& recipient) const {
+  auto db = open_db();
+  return static_cast<int>(
+      db->scalar("SELECT COUNT(*) FROM outbox WHERE recipient = ? COLLATE NOCASE", recipient).value_or(0));
+}
+
+std::string token_in_link(const std::string& link, const std::string& name) {
+  const std::string key = name + "=";
+  if (const auto at = link.find("?" + key); at != std::string::npos) {
+    const std::string rest = link.substr(at + 1 + key.size());
+    return rest.substr(0, rest.find('&'));
+  }
+  return link.substr(link.rfind('/') + 1);
+}
+
 json json_of(const httplib::Result& result) {
   EXPECT_TRUE(result) << "no answer: " << httplib::to_string(result.error());
   if (!result) return nullptr;

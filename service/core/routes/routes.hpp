@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/auth.hpp"
 #include "core/router.hpp"
 
 namespace quelmora::service {
@@ -7,12 +8,29 @@ namespace quelmora::service {
 // Each subsystem registers its own operations from its own file.
 void register_health_routes(Router& router);
 void register_auth_routes(Router& router);
+void register_recovery_routes(Router& router);
+void register_admin_routes(Router& router);
+void register_screen_lock_routes(Router& router);
+void register_webauthn_routes(Router& router);
+void register_company_routes(Router& router);
 void register_update_routes(Router& router);
+// Only with --test-hooks / QUELMORA_TEST_HOOKS=1.
+void register_test_hook_routes(Router& router);
 
 inline void register_all_routes(Router& router) {
   register_health_routes(router);
   register_auth_routes(router);
+  register_recovery_routes(router);
+  register_admin_routes(router);
+  register_screen_lock_routes(router);
+  register_webauthn_routes(router);
+  register_company_routes(router);
   register_update_routes(router);
 }
+
+// Shared by the routes that sign someone in.
+SessionOrigin origin_of(const RequestContext& ctx);
+// access_token, token_type, expires_at, user and company of a new session.
+json signed_in_answer(Db& db, const IssuedSession& session);
 
 }  // namespace quelmora::service
