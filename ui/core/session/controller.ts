@@ -220,6 +220,8 @@ export class SessionController implements SessionActions {
   private async establish(answer: SignedInAnswer): Promise<void> {
     storeToken(answer.access_token);
     clearHeldToken();
+    // Whoever signs in starts from the service's catalogue, never from a copy left by someone else.
+    dropSalesCatalogCache();
     rememberAccount(answer.user, answer.company);
     markActivityNow();
     this.setState({ user: answer.user, company: answer.company, screenLocked: false });

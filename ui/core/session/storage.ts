@@ -88,6 +88,10 @@ export function clearLastActivity(): void {
   removeItem(LAST_ACTIVITY_KEY);
 }
 
+/** Heard by the sales catalogue cache, which also drops its copy in memory and any load on its way. */
+export const SALES_CATALOG_DROPPED_EVENT = 'quelmora:pos-catalog-dropped';
+
 export function dropSalesCatalogCache(): void {
   removeItem(SALES_CATALOG_CACHE_KEY);
+  window.dispatchEvent(new Event(SALES_CATALOG_DROPPED_EVENT));
 }

@@ -1,0 +1,18 @@
+// What the counter hands to checkout when the seller presses the charge button.
+import type { CartLine, Discount } from '../types';
+
+export interface CheckoutHandoff {
+  lines: CartLine[];
+  globalDiscount: Discount;
+  pointsToRedeem: number;
+  total: number;
+  sellerId: number | null;
+  branchId: number | null;
+}
+
+/** The customer linked by checkout, as far as the counter needs it (the points reward). */
+export interface LinkedCustomer {
+  id: number;
+  points_balance?: number | null;
+  [field: string]: unknown;
+}
