@@ -7,7 +7,8 @@ void CommandTable::add(std::string name, Handler handler) {
   handlers_.emplace(std::move(name), std::move(handler));
 }
 
-void CommandTable::add_immediate(std::string name, std::function<nlohmann::json(const nlohmann::json&)> body) {
+void CommandTable::add_immediate(std::string name,
+                                 std::function<nlohmann::ordered_json(const nlohmann::json&)> body) {
   add(std::move(name), [body = std::move(body)](const nlohmann::json& args, Reply reply) {
     Outcome outcome;
     try {

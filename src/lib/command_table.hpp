@@ -18,7 +18,8 @@ struct CommandError {
   bool operator==(const CommandError&) const = default;
 };
 
-using Outcome = std::variant<nlohmann::json, CommandError>;
+// Ordered, so that an answer object reaches the page with its fields in the order the command gave.
+using Outcome = std::variant<nlohmann::ordered_json, CommandError>;
 
 // Called exactly once per call. A command that finishes on a worker may call it from there: the
 // window's side moves the answer back to its own thread.
@@ -38,7 +39,7 @@ class CommandTable {
   void add(std::string name, Handler handler);
 
   // A command whose body answers before it returns; a CommandFailure it throws becomes the rejection.
-  void add_immediate(std::string name, std::function<nlohmann::json(const nlohmann::json& args)> body);
+  void add_immediate(std::string name, std::function<nlohmann::ordered_json(const nlohmann::json& args)> body);
 
   const Handler* find(std::string_view name) const;
   std::vector<std::string> names() const;

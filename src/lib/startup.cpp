@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "lib/csp.hpp"
+#include "printing/printing_commands.hpp"
 #include "saving/save_command.hpp"
 
 namespace quelmora {
@@ -54,6 +55,7 @@ Host::Host(const StartOptions& options, const BuildSettings& settings, const Ass
   facilities_.push_back("dialog");
 
   register_save_command(commands_, seams_.save_dialog, pool_);
+  register_printing_commands(commands_, seams_.spooler);
 }
 
 int Host::run() {

@@ -21,6 +21,7 @@
 #include "lib/task_pool.hpp"
 #include "platform/process_control.hpp"
 #include "platform/save_dialog.hpp"
+#include "platform/spooler.hpp"
 #include "platform/url_opener.hpp"
 #include "platform/window.hpp"
 
@@ -42,6 +43,7 @@ struct Seams {
   UrlOpener& url_opener;
   ProcessControl& process;
   WindowBackend& window;
+  Spooler& spooler;
 };
 
 struct BuildSettings {

@@ -11,6 +11,7 @@
 #include "lib/startup.hpp"
 #include "platform/fake/recording_url_opener.hpp"
 #include "platform/fake/scripted_save_dialog.hpp"
+#include "platform/fake/scripted_spooler.hpp"
 #include "test_paths.hpp"
 
 namespace quelmora {
@@ -68,7 +69,7 @@ class HostTest : public ::testing::Test {
     return std::make_unique<Host>(StartOptions{.service_origin = "http://127.0.0.1:8787/", .embedded = embedded},
                                   BuildSettings{.error_ingest_hosts = "https://*.ingest.sentry.io",
                                                 .update_public_key = "RWQ-key"},
-                                  testing::fixture_assets(), Seams{dialog, opener_, process_, window_});
+                                  testing::fixture_assets(), Seams{dialog, opener_, process_, window_, spooler_});
   }
 
   Outcome call(Host& host, const std::string& command, const json& args) {
@@ -83,21 +84,25 @@ class HostTest : public ::testing::Test {
   RecordingUrlOpener opener_{opener_log_};
   FakeProcess process_;
   FakeWindow window_;
+  ScriptedSpooler spooler_;
   ScriptedSaveDialog cancel_{SaveCancelled{}};
 };
 
 TEST_F(HostTest, StartsUpInOrderAndOpensTheServiceOrigin) {
   auto host = make_host(cancel_);
   EXPECT_EQ(host->facilities(), (std::vector<std::string>{"app", "updates", "process", "opener", "dialog"}));
-  EXPECT_EQ(host->commands().names(), (std::vector<std::string>{"app_version", "open_url", "process_exit",
-                                                                "process_restart", "save_file_with_dialog"}));
+  EXPECT_EQ(host->commands().names(),
+            (std::vector<std::string>{"app_version", "clear_print_queue", "list_printers", "normalize_printer_zpl",
+                                      "open_url", "print_raw_bytes", "printer_health", "process_exit",
+                                      "process_restart", "repair_printer_elevated", "resolve_printer_name",
+                                      "save_file_with_dialog", "test_label_print", "test_print"}));
   EXPECT_EQ(host->update_settings().feed_address, "http://127.0.0.1:8787/updates/latest.json");
   EXPECT_EQ(host->update_settings().public_key, "RWQ-key");
 
   window_.commands = &host->commands();
   EXPECT_EQ(host->run(), 3);
   EXPECT_EQ(window_.address, "http://127.0.0.1:8787/");
-  EXPECT_EQ(window_.commands_at_open.size(), 5u) << "the window opened before the command table was complete";
+  EXPECT_EQ(window_.commands_at_open.size(), 14u) << "the window opened before the command table was complete";
   ASSERT_NE(window_.settings, nullptr);
   EXPECT_EQ(window_.settings->label, "main");
   EXPECT_EQ(window_.settings->title, "Quelmora");

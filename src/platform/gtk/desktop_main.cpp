@@ -12,6 +12,7 @@
 #include "lib/startup.hpp"
 #include "platform/fake/recording_url_opener.hpp"
 #include "platform/fake/scripted_save_dialog.hpp"
+#include "platform/gtk/cups_spooler.hpp"
 #include "platform/gtk/gtk_process_control.hpp"
 #include "platform/gtk/gtk_save_dialog.hpp"
 #include "platform/gtk/gtk_url_opener.hpp"
@@ -64,6 +65,7 @@ int run_desktop(int argc, char** argv, const AssetTable& assets) {
     std::optional<ScriptedSaveDialog> scripted_dialog;
     if (test.save_dialog) scripted_dialog.emplace(ScriptedSaveDialog::answer_for_setting(*test.save_dialog));
     GtkUrlOpener system_opener;
+    CupsSpooler spooler;
     std::optional<RecordingUrlOpener> recording_opener;
     if (test.opener_log) recording_opener.emplace(*test.opener_log);
 
@@ -72,6 +74,7 @@ int run_desktop(int argc, char** argv, const AssetTable& assets) {
         .url_opener = recording_opener ? static_cast<UrlOpener&>(*recording_opener) : system_opener,
         .process = process,
         .window = window,
+        .spooler = spooler,
     };
     const BuildSettings build{.error_ingest_hosts = settings::kErrorIngestHosts,
                               .update_public_key = settings::kUpdatePublicKey};

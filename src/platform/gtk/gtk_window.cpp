@@ -22,8 +22,8 @@ struct PendingReply {
 
 gboolean deliver_reply(gpointer data) {
   std::unique_ptr<PendingReply> pending(static_cast<PendingReply*>(data));
-  if (const auto* value = std::get_if<nlohmann::json>(&pending->outcome)) {
-    const std::string text = value->dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  if (const auto* value = std::get_if<nlohmann::ordered_json>(&pending->outcome)) {
+    const std::string text = value->dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
     JSCValue* result = jsc_value_new_string(pending->context, text.c_str());
     webkit_script_message_reply_return_value(pending->reply, result);
     g_object_unref(result);
