@@ -9,8 +9,28 @@ const UI_DIST = join(ROOT, 'ui', 'dist');
 
 export interface RunningService {
   origin: string;
+  /** The same service as http://localhost:{port}: fingerprint ceremonies need a host name, not an IP address. */
+  localhostOrigin: string;
   dbPath: string;
   stop(): Promise<void>;
+}
+
+/** A message the service would have sent by e-mail or to the user's phones. */
+export interface OutboxMessage {
+  id: number;
+  channel: 'email' | 'push';
+  recipient: string;
+  subject: string;
+  body: string;
+  link: string | null;
+  created_at: string;
+}
+
+/** The messages sent to `recipient`, newest first. */
+export async function outbox(service: RunningService, recipient: string): Promise<OutboxMessage[]> {
+  const response = await fetch(`${service.origin}/api/test-hooks/outbox?recipient=${encodeURIComponent(recipient)}`);
+  if (!response.ok) throw new Error(`outbox: ${response.status} ${await response.text()}`);
+  return (await response.json()) as OutboxMessage[];
 }
 
 /** Starts the real local service on a free loopback port with a fresh database of its own. */
@@ -20,7 +40,8 @@ export async function startService(options: { seed?: 'demo' | 'none' } = {}): Pr
   const child = spawn(
     SERVICE_BIN,
     ['--host', '127.0.0.1', '--port', '0', '--db', dbPath, '--ui', UI_DIST, '--seed', options.seed ?? 'demo'],
-    { stdio: ['ignore', 'pipe', 'pipe'] },
+    // The test hooks let a test read the e-mails and phone notifications the service "sends".
+    { stdio: ['ignore', 'pipe', 'pipe'], env: { ...process.env, QUELMORA_TEST_HOOKS: '1' } },
   );
   let stderr = '';
   child.stderr?.on('data', (chunk) => {
@@ -29,6 +50,7 @@ export async function startService(options: { seed?: 'demo' | 'none' } = {}): Pr
   const origin = await waitForListening(child, () => stderr);
   return {
     origin,
+    localhostOrigin: origin.replace('//127.0.0.1:', '//localhost:'),
     dbPath,
     async stop() {
       await stopProcess(child);
