@@ -66,14 +66,17 @@ bool password_matches(Db& db, std::int64_t user_id, std::string_view password) {
 }
 
 IssuedSession open_session(Db& db, std::int64_t user_id, std::chrono::seconds lifetime, const SessionOrigin& origin) {
-  Stmt user = db.prepare("SELECT company_id, role, is_platform_admin FROM users WHERE id = ?");
-  user.bind_all(user_id);
-  if (!user.step()) throw std::runtime_error("open_session: unknown user");
   IssuedSession issued;
-  issued.context.user_id = user_id;
-  issued.context.company_id = user.int_at(0);
-  issued.context.role = user.text_at(1);
-  issued.context.is_platform_admin = user.int_at(2) != 0;
+  {
+    // Finished before the insert below (an open statement would pin an old snapshot).
+    Stmt user = db.prepare("SELECT company_id, role, is_platform_admin FROM users WHERE id = ?");
+    user.bind_all(user_id);
+    if (!user.step()) throw std::runtime_error("open_session: unknown user");
+    issued.context.user_id = user_id;
+    issued.context.company_id = user.int_at(0);
+    issued.context.role = user.text_at(1);
+    issued.context.is_platform_admin = user.int_at(2) != 0;
+  }
   issued.context.support_access_id = origin.support_access_id;
   issued.access_token = new_token();
   const auto now = std::chrono::system_clock::now();
@@ -166,10 +169,12 @@ void revoke_session(Db& db, std::int64_t session_id, std::string_view reason) {
 }
 
 void revoke_user_sessions(Db& db, std::int64_t user_id, std::string_view reason) {
-  Stmt s = db.prepare("SELECT id FROM auth_sessions WHERE user_id = ? AND revoked_at IS NULL");
-  s.bind_all(user_id);
   std::vector<std::int64_t> ids;
-  while (s.step()) ids.push_back(s.int_at(0));
+  {
+    Stmt s = db.prepare("SELECT id FROM auth_sessions WHERE user_id = ? AND revoked_at IS NULL");
+    s.bind_all(user_id);
+    while (s.step()) ids.push_back(s.int_at(0));
+  }
   for (const auto id : ids) revoke_session(db, id, reason);
 }
 

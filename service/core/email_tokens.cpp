@@ -32,19 +32,26 @@ std::string issue_email_token(Db& db, EmailTokenPurpose purpose, std::int64_t us
 UsedEmailToken use_email_token(Db& db, EmailTokenPurpose purpose, std::string_view token) {
   UsedEmailToken result;
   if (token.empty() || token.size() > 200) return result;
-  Stmt s = db.prepare(
-      "SELECT id, user_id, address, expires_at, used_at FROM email_tokens WHERE token_hash = ? AND purpose = ?");
-  s.bind_all(sha256_hex(token), name_of(purpose));
-  if (!s.step()) return result;
-  const std::int64_t id = s.int_at(0);
-  result.user_id = s.int_at(1);
-  result.address = s.text_at(2);
+  std::int64_t id = 0;
+  bool used = false;
+  std::string expires_at;
+  {
+    Stmt s = db.prepare(
+        "SELECT id, user_id, address, expires_at, used_at FROM email_tokens WHERE token_hash = ? AND purpose = ?");
+    s.bind_all(sha256_hex(token), name_of(purpose));
+    if (!s.step()) return result;
+    id = s.int_at(0);
+    result.user_id = s.int_at(1);
+    result.address = s.text_at(2);
+    expires_at = s.text_at(3);
+    used = !s.null_at(4);
+  }
   const std::string now = now_iso();
-  if (!s.null_at(4)) {
+  if (used) {
     result.outcome = UsedEmailToken::Outcome::Used;
     return result;
   }
-  if (s.text_at(3) <= now) {
+  if (expires_at <= now) {
     result.outcome = UsedEmailToken::Outcome::Expired;
     return result;
   }

@@ -60,9 +60,12 @@ std::string shown_company_name(Db& db, std::int64_t company_id) {
 }
 
 void announce(Db& db, const Row& row, std::string_view unlock_url) {
-  Stmt u = db.prepare("SELECT email FROM users WHERE id = ?");
-  u.bind_all(row.user_id);
-  const std::string email = u.step() ? u.text_at(0) : std::string();
+  std::string email;
+  {
+    Stmt u = db.prepare("SELECT email FROM users WHERE id = ?");
+    u.bind_all(row.user_id);
+    if (u.step()) email = u.text_at(0);
+  }
   const std::string body = fmt::format(
       "Alguien quiere entrar a tu cuenta de {} desde {}. Si eres tú, toca para aprobar; si no, recházalo.",
       shown_company_name(db, row.company_id), row.requester_label.value_or("un dispositivo"));
@@ -91,10 +94,9 @@ PendingLogin start_login_approval(Db& db, const Config& config, std::int64_t use
                                   const ApprovalRequester& requester) {
   const auto now = std::chrono::system_clock::now();
   Transaction tx(db);
-  Stmt u = db.prepare("SELECT company_id FROM users WHERE id = ?");
-  u.bind_all(user_id);
-  if (!u.step()) throw std::runtime_error("start_login_approval: unknown user");
-  const std::int64_t company_id = u.int_at(0);
+  const auto company = db.scalar("SELECT company_id FROM users WHERE id = ?", user_id);
+  if (!company) throw std::runtime_error("start_login_approval: unknown user");
+  const std::int64_t company_id = *company;
   const auto waiting = db.scalar(
       "SELECT COUNT(*) FROM mobile_approvals WHERE user_id = ? AND purpose = 'login' AND status = 'pending' "
       "AND expires_at > ?",

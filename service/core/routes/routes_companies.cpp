@@ -27,12 +27,14 @@ void register_company_routes(Router& router) {
       db.run("UPDATE companies SET support_access_enabled = ? WHERE id = ?", *support, company_id);
       if (!*support) {
         // Closing the door also ends the support sessions running inside.
-        Stmt s = db.prepare(
-            "SELECT id FROM auth_sessions WHERE company_id = ? AND support_access_id IS NOT NULL "
-            "AND revoked_at IS NULL");
-        s.bind_all(company_id);
         std::vector<std::int64_t> running;
-        while (s.step()) running.push_back(s.int_at(0));
+        {
+          Stmt s = db.prepare(
+              "SELECT id FROM auth_sessions WHERE company_id = ? AND support_access_id IS NOT NULL "
+              "AND revoked_at IS NULL");
+          s.bind_all(company_id);
+          while (s.step()) running.push_back(s.int_at(0));
+        }
         for (const auto id : running) revoke_session(db, id, "support_access_disabled");
       }
     }

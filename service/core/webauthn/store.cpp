@@ -102,16 +102,23 @@ json authentication_options(Db& db, const Config& config, std::string_view purpo
 }
 
 json registration_options(Db& db, const Config& config, std::int64_t user_id, std::string_view resident_key) {
-  Stmt u = db.prepare("SELECT email, full_name FROM users WHERE id = ?");
-  u.bind_all(user_id);
-  if (!u.step()) throw text_error(404, texts::kNotFound);
+  std::string email, full_name;
+  {
+    // Read and finished before any write: a statement left open keeps an old snapshot, and the
+    // write after it would fail at once if another request wrote meanwhile.
+    Stmt u = db.prepare("SELECT email, full_name FROM users WHERE id = ?");
+    u.bind_all(user_id);
+    if (!u.step()) throw text_error(404, texts::kNotFound);
+    email = u.text_at(0);
+    full_name = u.text_at(1);
+  }
   const std::string handle = user_handle(db, user_id);
   const Ceremony c = start_ceremony(db, config, kPurposeRegistration, user_id);
   return json{
       {"ceremony_id", c.ceremony_id},
       {"challenge", c.challenge},
       {"rp", {{"name", "Quelmora"}, {"id", config.webauthn_rp_id}}},
-      {"user", {{"id", handle}, {"name", u.text_at(0)}, {"displayName", u.text_at(1)}}},
+      {"user", {{"id", handle}, {"name", email}, {"displayName", full_name}}},
       {"pubKeyCredParams", json::array({{{"type", "public-key"}, {"alg", kEs256}},
                                         {{"type", "public-key"}, {"alg", kRs256}}})},
       {"timeout", kCeremonyTimeoutMs},
@@ -142,18 +149,21 @@ std::int64_t register_credential(Db& db, const Config& config, const Ceremony& c
 
 std::int64_t check_assertion(Db& db, const Config& config, const Ceremony& ceremony, const json& credential) {
   const std::string id = base64url_encode(assertion_credential_id(credential));
-  Stmt s = db.prepare(R"sql(
+  StoredCredential stored;
+  std::int64_t row = 0;
+  {
+    Stmt s = db.prepare(R"sql(
 SELECT c.id, c.public_key, c.sign_count, u.webauthn_user_handle
 FROM webauthn_credentials c JOIN users u ON u.id = c.user_id
 WHERE c.credential_id = ? AND c.user_id = ?)sql");
-  s.bind_all(id, ceremony.user_id);
-  if (!s.step()) throw text_error(404, kNoCredentials);
-  StoredCredential stored;
-  stored.credential_id = *base64url_decode(id);
-  stored.cose_key = base64url_decode(s.text_at(1)).value_or("");
-  stored.sign_count = static_cast<std::uint32_t>(s.int_at(2));
-  if (!s.null_at(3)) stored.user_handle = base64url_decode(s.text_at(3));
-  const std::int64_t row = s.int_at(0);
+    s.bind_all(id, ceremony.user_id);
+    if (!s.step()) throw text_error(404, kNoCredentials);
+    stored.credential_id = *base64url_decode(id);
+    stored.cose_key = base64url_decode(s.text_at(1)).value_or("");
+    stored.sign_count = static_cast<std::uint32_t>(s.int_at(2));
+    if (!s.null_at(3)) stored.user_handle = base64url_decode(s.text_at(3));
+    row = s.int_at(0);
+  }
   const std::uint32_t count = verify_assertion(relying_party(config), ceremony.challenge, credential, stored);
   // Only forward: two assertions racing cannot move the counter back.
   db.run("UPDATE webauthn_credentials SET sign_count = MAX(sign_count, ?), last_used_at = ? WHERE id = ?",
