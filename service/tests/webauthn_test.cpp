@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <random>
+#include <thread>
 
 #include "core/auth.hpp"
 #include "core/base64url.hpp"
@@ -321,6 +323,37 @@ TEST_F(Fingerprint, PhoneApprovesAPendingSignInWithItsFingerprint) {
             "approved");
   EXPECT_EQ(svc_.get("/api/auth/login-pending-status/" + second["pending_token"].get<std::string>()).body["status"],
             "pending");
+}
+
+}  // namespace
+}  // namespace quelmora::service::testing
+
+namespace quelmora::service::testing {
+namespace {
+
+// Requests that read and then write, while other requests write all the time, never fail.
+TEST(ConcurrentRequests, ReadThenWriteOperationsSurviveWritesOfOtherRequests) {
+  RunningService svc;
+  const std::string owner = svc.login("duena@tienda-demo.cl");
+  std::string renewing = svc.login("caja@tienda-demo.cl");
+  std::atomic<bool> done{false};
+  std::atomic<int> failures{0};
+  std::thread writer([&] {
+    while (!done) {
+      const auto renewed = svc.post("/api/auth/renew", json::object(), renewing);
+      if (renewed.status != 200) ++failures;
+      else renewing = renewed.body["access_token"];
+    }
+  });
+  for (int i = 0; i < 60; ++i) {
+    const auto options = svc.post("/api/webauthn/register/options", json::object(), owner);
+    EXPECT_EQ(options.status, 200) << options.body;
+    const auto signed_in = svc.post("/api/auth/login", {{"email", "duena@tienda-demo.cl"}, {"password", "Demo2026!"}});
+    EXPECT_EQ(signed_in.status, 200) << signed_in.body;
+  }
+  done = true;
+  writer.join();
+  EXPECT_EQ(failures, 0);
 }
 
 }  // namespace
