@@ -1,4 +1,4 @@
-// Money rounding, RUT and EAN-13 check digits.
+// Money rounding, RUT and EAN-13 check digits, device labels and e-mail addresses.
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/device_label.hpp"
 #include "core/ean13.hpp"
+#include "core/email_address.hpp"
 #include "core/money.hpp"
 #include "core/rut.hpp"
 
@@ -97,6 +99,46 @@ TEST(Ean13, CheckDigits) {
     EXPECT_FALSE(ean13_is_valid(bad)) << bad;
   }
   EXPECT_THROW(ean13_check_digit("12345"), std::invalid_argument);
+}
+
+}  // namespace
+}  // namespace quelmora::service
+
+namespace quelmora::service {
+namespace {
+
+TEST(DeviceLabel, NamesBrowserAndSystemFromTheUserAgent) {
+  const std::vector<std::pair<std::string, std::string>> cases{
+      {"Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/126.0 Safari/537.36",
+       "Chrome en Windows"},
+      {"Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/126.0 Safari/537.36 "
+       "Edg/126.0",
+       "Edge en Windows"},
+      {"Mozilla/5.0 (Linux; Android 14; SM-A546E) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/126.0 Mobile "
+       "Safari/537.36",
+       "Chrome en Android"},
+      {"Mozilla/5.0 (iPhone; CPU iPhone OS 17_5 like Mac OS X) AppleWebKit/605.1.15 (KHTML, like Gecko) "
+       "Version/17.5 Mobile/15E148 Safari/604.1",
+       "Safari en iPhone"},
+      {"Mozilla/5.0 (X11; Linux x86_64; rv:128.0) Gecko/20100101 Firefox/128.0", "Firefox en Linux"},
+      {"curl/8.0", "Navegador"},
+      {"", "Dispositivo desconocido"},
+  };
+  for (const auto& [agent, label] : cases) {
+    SCOPED_TRACE(agent);
+    EXPECT_EQ(device_label(agent), label);
+  }
+}
+
+TEST(EmailAddress, NormalisedOrRefused) {
+  EXPECT_EQ(normalize_email("  Pia.Rojas@Aromos.CL "), "pia.rojas@aromos.cl");
+  for (const char* bad : {"", "pia", "@aromos.cl", "pia@", "pia@aromos", "pia@.cl", "pia@aromos.", "pi a@aromos.cl",
+                          "pia@@aromos.cl", "<pia@aromos.cl>"}) {
+    SCOPED_TRACE(bad);
+    EXPECT_FALSE(normalize_email(bad));
+  }
+  EXPECT_EQ(count_characters("contraseña"), 10u);
+  EXPECT_EQ(count_characters("ñandú"), 5u);
 }
 
 }  // namespace

@@ -185,3 +185,26 @@ TEST(Registration, NewCompanyWithItsFirstBranchAndOwnerSignedIn) {
 
 }  // namespace
 }  // namespace quelmora::service::testing
+
+namespace quelmora::service::testing {
+namespace {
+
+TEST(Outbox, ReadableOverHttpOnlyWithTheTestHooks) {
+  RunningService plain;
+  plain.post("/api/auth/forgot-password", {{"email", "duena@tienda-demo.cl"}});
+  EXPECT_EQ(plain.get("/api/test-hooks/outbox").status, 404);
+
+  ServiceOptions options;
+  options.adjust = [](Config& c) { c.test_hooks = true; };
+  RunningService hooked(options);
+  hooked.post("/api/auth/forgot-password", {{"email", "duena@tienda-demo.cl"}});
+  const auto list = hooked.get("/api/test-hooks/outbox?recipient=DUENA@tienda-demo.cl");
+  ASSERT_EQ(list.status, 200);
+  ASSERT_EQ(list.body.size(), 1u);
+  EXPECT_EQ(list.body[0]["channel"], "email");
+  EXPECT_EQ(list.body[0]["subject"], "Restablece tu contraseña de Quelmora");
+  EXPECT_EQ(hooked.get("/api/test-hooks/outbox?recipient=caja@tienda-demo.cl").body.size(), 0u);
+}
+
+}  // namespace
+}  // namespace quelmora::service::testing
