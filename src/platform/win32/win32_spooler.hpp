@@ -1,0 +1,34 @@
+// The print spooler on Windows: winspool through its Unicode functions, and the advanced repair
+// through an elevated Windows PowerShell.
+#pragma once
+
+#include "platform/spooler.hpp"
+
+namespace quelmora {
+
+class Win32Spooler : public Spooler {
+ public:
+  std::optional<std::vector<PrinterEntry>> enum_printers() override;
+  std::optional<SpoolerHandle> open_printer(const std::string& name) override;
+  std::uint32_t start_doc(SpoolerHandle printer, const std::string& document_name,
+                          const std::string& data_type) override;
+  bool start_page(SpoolerHandle printer) override;
+  WriteResult write(SpoolerHandle printer, std::span<const std::uint8_t> bytes) override;
+  bool end_page(SpoolerHandle printer) override;
+  bool end_doc(SpoolerHandle printer) override;
+  bool close_printer(SpoolerHandle printer) override;
+  PrinterRead get_printer(SpoolerHandle printer) override;
+  JobsRead enum_jobs(SpoolerHandle printer) override;
+  bool delete_job(SpoolerHandle printer, std::uint32_t job_id) override;
+  std::uint32_t last_error() const override { return last_error_; }
+  std::uint64_t now_file_time() override;
+  RepairRun run_elevated_repair(const std::string& printer_name, std::uint32_t wait_ms) override;
+
+ private:
+  // Keeps the thread's error code of the call that just failed, before anything else can change it.
+  bool failed();
+
+  std::uint32_t last_error_ = 0;
+};
+
+}  // namespace quelmora

@@ -1,0 +1,96 @@
+// The printer commands built for Windows. Without arguments it checks the shared logic against the
+// scriptable spooler; with `--print-to NAME` it prints, through the real winspool functions, the
+// test page and then every byte value 0-255 twice to that printer (under wine, a CUPS queue).
+// Exits non-zero on a fault.
+#include <windows.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "platform/fake/scripted_spooler.hpp"
+#include "platform/win32/wide.hpp"
+#include "platform/win32/win32_spooler.hpp"
+#include "printing/byte_streams.hpp"
+#include "printing/health.hpp"
+#include "printing/print_failure.hpp"
+#include "printing/printer_names.hpp"
+#include "printing/printers.hpp"
+#include "printing/raw_print.hpp"
+#include "printing/repair_script.hpp"
+
+namespace {
+
+int failures = 0;
+
+void check(bool ok, const char* what) {
+  if (!ok) {
+    std::fprintf(stderr, "FAILED: %s\n", what);
+    ++failures;
+  }
+}
+
+std::vector<std::uint8_t> every_byte_twice() {
+  std::vector<std::uint8_t> bytes;
+  for (int round = 0; round < 2; ++round) {
+    for (int value = 0; value < 256; ++value) bytes.push_back(static_cast<std::uint8_t>(value));
+  }
+  return bytes;
+}
+
+void check_shared_logic() {
+  using namespace quelmora;
+  check(normalize_printer_name("  TÉRMICA  Ñandú (Copia 2)") == "térmica ñandú", "normalizing an accented name");
+  check(match_printer_name("Caja 80", {"Caja 80C", "Caja 80 (Copia 2)"}) == std::optional<std::string>("Caja 80 (Copia 2)"),
+        "matching a copy");
+
+  ScriptedSpooler spooler;
+  auto& copy = spooler.add("Térmica (Copia 1)");
+  const auto answer = print_raw(spooler, "Térmica", test_page());
+  check(answer.find("usé 'Térmica (Copia 1)') — 53 bytes (job 41)") != std::string::npos, "a matched raw print");
+  check(copy.printed.size() == 53 && spooler.open_handles() == 0, "the printed bytes and closed handles");
+
+  spooler.add_job(copy, 3, 125);
+  spooler.add_job(copy, 4, 10);
+  spooler.add_job(copy, 5, 3);
+  const auto report = printer_health(spooler, "Térmica (Copia 1)");
+  check(report.problem == std::optional<std::string>(
+                              "Hay 3 trabajos pegados en la cola hace ~2 min — la impresora no está recibiendo."),
+        "a stuck queue");
+
+  const std::string parameters = printer_repair_parameters("O'Higgins");
+  check(parameters.rfind("-NoProfile -NonInteractive -WindowStyle Hidden -ExecutionPolicy Bypass -EncodedCommand ", 0) == 0,
+        "the repair's parameters");
+}
+
+int print_to(const std::string& name) {
+  using namespace quelmora;
+  Win32Spooler spooler;
+  try {
+    const auto installed = list_printers(spooler);
+    std::printf("installed: %s\n", installed_text(installed).c_str());
+    bool listed = false;
+    for (const auto& printer : installed) listed = listed || printer == name;
+    check(listed, "the printer is listed");
+    std::printf("%s\n", print_raw(spooler, name, test_page()).c_str());
+    std::printf("%s\n", print_raw(spooler, name, every_byte_twice()).c_str());
+  } catch (const PrintFailure& failure) {
+    std::fprintf(stderr, "FAILED: %s\n", failure.what());
+    ++failures;
+  }
+  return failures == 0 ? 0 : 1;
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+  // The console shows the confirmations in UTF-8.
+  SetConsoleOutputCP(CP_UTF8);
+  if (argc == 3 && std::wstring(argv[1]) == L"--print-to") return print_to(quelmora::from_wide(argv[2]));
+
+  check_shared_logic();
+  quelmora::Win32Spooler system_spooler;  // built and linked; only a Windows spooler can drive it
+  (void)system_spooler;
+  std::printf(failures == 0 ? "win32 printing: all checks passed\n" : "win32 printing: %d checks failed\n", failures);
+  return failures == 0 ? 0 : 1;
+}
