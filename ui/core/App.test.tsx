@@ -1,9 +1,11 @@
-import { render, screen, waitFor } from '@testing-library/react';
+import { act, render, screen, waitFor } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
-import { describe, expect, it } from 'vitest';
+import { describe, expect, it, vi } from 'vitest';
 import { App } from './App';
-import { renderApp, withAuthService } from './auth/test-render';
+import { withAuthService } from './auth/test-render';
+import { SessionController } from './session/controller';
 import { OWNER } from './session/test-service';
+import { account, renderShell } from './shell/test-support';
 
 const t = withAuthService();
 
@@ -18,7 +20,7 @@ describe('App', () => {
 
   it('shows "Cargando…" until the service says who is signed in', async () => {
     localStorage.setItem('quelmora.token', t.service.issue(OWNER));
-    renderApp('/hoy');
+    renderShell('/hoy');
     expect(screen.getByText('Cargando…')).toBeInTheDocument();
     expect(await screen.findByRole('heading', { name: 'Hoy' })).toBeInTheDocument();
   });
@@ -26,20 +28,43 @@ describe('App', () => {
   it('a reload keeps the session; signing out clears it', async () => {
     const issued = t.service.issue(OWNER);
     localStorage.setItem('quelmora.token', issued);
-    const first = renderApp('/');
+    const first = renderShell('/');
     await waitFor(() => expect(first.location()).toBe('/hoy'));
     // The token renewed at sign-in is the one the next visit finds.
     await waitFor(() => expect(localStorage.getItem('quelmora.token')).not.toBe(issued));
-    expect(screen.getByTestId('signed-in-user')).toHaveTextContent('Ana María Soto · Administrador');
-    expect(screen.getByText('Almacén Soto · Casa Matriz')).toBeInTheDocument();
+    expect(screen.getByTestId('signed-in-user')).toHaveTextContent('Ana María Soto');
+    expect(screen.getByTestId('signed-in-user')).toHaveTextContent('Administrador');
+    expect(screen.getByTestId('current-branch')).toHaveTextContent('Casa Matriz');
     first.unmount();
 
     const user = userEvent.setup();
-    const second = renderApp('/vender');
-    await waitFor(() => expect(second.location()).toBe('/hoy'));
-    await user.click(screen.getByRole('button', { name: 'Cerrar sesión' }));
+    const second = renderShell('/vender');
+    await waitFor(() => expect(second.location()).toBe('/vender'));
+    await user.click(await screen.findByRole('button', { name: 'Cerrar sesión' }));
 
-    await waitFor(() => expect(second.location()).toBe('/login?next=%2Fhoy'));
+    await waitFor(() => expect(second.location()).toBe('/login?next=%2Fvender'));
     expect(localStorage.getItem('quelmora.token')).toBeNull();
+  });
+
+  it('chooses the card terminal from the company once it is known, and again when its setting changes', async () => {
+    const info = vi.spyOn(console, 'info').mockImplementation(() => {});
+    const shop = account({}, { pos_provider: 'tuu', transbank_pos_enabled: false });
+    const token = t.service.issue(shop);
+    localStorage.setItem('quelmora.token', token);
+    window.history.pushState({}, '', '/hoy');
+    const session = new SessionController();
+    render(<App session={session} />);
+    await waitFor(() => expect(info).toHaveBeenCalledWith('[App] terminal de tarjetas elegido:', 'tuu'));
+    const choices = () => info.mock.calls.filter(([text]) => String(text).startsWith('[App] terminal'));
+    const before = choices().length;
+
+    // The owner turns the USB terminal on elsewhere; the next refresh of the session brings it.
+    shop.company = { ...shop.company, pos_provider: null, transbank_pos_enabled: true };
+    await screen.findByTestId('page-title');
+    // Let the renewal at sign-in land first, so the refresh goes out with the current token.
+    await waitFor(() => expect(localStorage.getItem('quelmora.token')).not.toBe(token));
+    await act(() => session.refresh());
+    await waitFor(() => expect(info).toHaveBeenLastCalledWith('[App] terminal de tarjetas elegido:', 'transbank'));
+    expect(choices().length).toBe(before + 1);
   });
 });

@@ -17,6 +17,7 @@ export {
 export { openExternalUrl, resolveImageUrl } from './links';
 export * from './mobileApproval';
 export * from './printerPayloads';
+export * from './profile';
 export { buildQuery, pathSegment, type QueryValue } from './query';
 export { api, publicApi, publicRequest, type RequestOptions } from './request';
 export { resetSessionEndedNotice, type SessionEndedHandler, setSessionEndedHandler } from './sessionSignal';

@@ -1,0 +1,40 @@
+// Which card terminal this device drives follows the company's setting. The drivers themselves are
+// not part of this version yet, so the choice is only written to the console for now.
+import { useEffect } from 'react';
+import { useSession } from '../session/SessionProvider';
+
+export type CardTerminalProviderId = 'mercado_pago_point' | 'tuu' | 'transbank_c2c' | 'transbank';
+
+const CLOUD_PROVIDERS: readonly string[] = ['mercado_pago_point', 'tuu', 'transbank_c2c'];
+
+/** The company's two terminal settings, as the service sends them. */
+export interface CardTerminalSettings {
+  pos_provider?: unknown;
+  transbank_pos_enabled?: unknown;
+}
+
+export function chooseCardTerminalProvider(settings: CardTerminalSettings | null): CardTerminalProviderId | null {
+  if (!settings) return null;
+  const provider = settings.pos_provider;
+  if (typeof provider === 'string' && CLOUD_PROVIDERS.includes(provider)) return provider as CardTerminalProviderId;
+  if (provider === 'transbank' || settings.transbank_pos_enabled === true) return 'transbank';
+  return null;
+}
+
+/** Chooses again whenever the company is loaded or either of its two terminal settings changes. */
+export function useCardTerminalChoice(): void {
+  const { company } = useSession();
+  const loaded = company !== null;
+  const provider = company?.pos_provider;
+  const usbEnabled = company?.transbank_pos_enabled;
+  useEffect(() => {
+    if (!loaded) return;
+    const chosen = chooseCardTerminalProvider({ pos_provider: provider, transbank_pos_enabled: usbEnabled });
+    console.info('[App] terminal de tarjetas elegido:', chosen ?? 'ninguno');
+  }, [loaded, provider, usbEnabled]);
+}
+
+export function CardTerminalChoice() {
+  useCardTerminalChoice();
+  return null;
+}
