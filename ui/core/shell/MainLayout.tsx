@@ -1,7 +1,7 @@
 import { useEffect, useState } from 'react';
 import { Outlet, useLocation } from 'react-router';
+import { ProductQuickSearch } from '../../selling/ProductQuickSearch';
 import { Banners } from './banners/Banners';
-import { QuickSearchSlot } from './QuickSearchSlot';
 import { SideNav } from './SideNav';
 import { TopBar } from './TopBar';
 import './shell.css';
@@ -27,7 +27,7 @@ export function MainLayout() {
         <div className="shell__shade" data-testid="drawer-shade" onClick={() => setDrawerOpen(false)} />
       )}
       <div className="shell__main">
-        <TopBar onOpenMenu={() => setDrawerOpen(true)} search={<QuickSearchSlot />} />
+        <TopBar onOpenMenu={() => setDrawerOpen(true)} search={<ProductQuickSearch />} />
         <Banners />
         <main className="shell__page">
           <Outlet />

@@ -4,12 +4,17 @@
 import { render, screen } from '@testing-library/react';
 import { StrictMode } from 'react';
 import { MemoryRouter, useLocation, useNavigationType } from 'react-router';
+import { vi } from 'vitest';
 import { AppRoutes } from '../App';
 import type { Company, User } from '../api/auth';
 import { SessionController } from '../session/controller';
 import { SessionProvider } from '../session/SessionProvider';
 import { type Account, OWNER, STAFF } from '../session/test-service';
 import { ToastProvider } from '../Toast';
+
+// These tests drive the whole application against a real HTTP stand-in, with many clicks each; on a
+// machine busy with builds one of them can take several seconds.
+vi.setConfig({ testTimeout: 20_000 });
 
 function Probe() {
   const location = useLocation();
