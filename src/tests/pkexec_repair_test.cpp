@@ -148,7 +148,8 @@ TEST_F(PkexecRepairTest, RefusalsFailuresAndTimeoutsAreToldApart) {
   write_script(bin_ / "dismissed", "exit 126\n");
   write_script(bin_ / "unauthorized", "exit 127\n");
   write_script(bin_ / "restart-fails", "exit 1\n");
-  write_script(bin_ / "slow", "sleep 5\n");
+  // Lets go of the test's output at once, so that nothing waits for it to finish.
+  write_script(bin_ / "slow", "exec >/dev/null 2>&1\nsleep 5\n");
   const struct {
     std::string elevator;
     RepairRun::Kind kind;
