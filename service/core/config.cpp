@@ -25,6 +25,21 @@ bool is_origin(const std::string& value) {
   return true;
 }
 
+// "scheme://host[:port]" with nothing after, in any scheme: the desktop host's pages have an origin
+// of their own scheme. Never a wildcard.
+bool is_any_origin(const std::string& value) {
+  const auto sep = value.find("://");
+  if (sep == std::string::npos || sep == 0) return false;
+  const std::string_view scheme(value.data(), sep);
+  if (!std::all_of(scheme.begin(), scheme.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.';
+      })) {
+    return false;
+  }
+  const std::string_view rest = std::string_view(value).substr(sep + 3);
+  return !rest.empty() && rest.find_first_of("/?#@ *") == std::string_view::npos;
+}
+
 std::string origin_host(std::string_view origin) {
   origin.remove_prefix(origin.find("://") + 3);
   if (!origin.empty() && origin.front() == '[') return std::string(origin.substr(0, origin.find(']') + 1));
@@ -46,6 +61,7 @@ std::string host_in_url(const std::string& host) {
 std::string usage_text() {
   return "usage: quelmora-service [--host ADDR] [--port N] [--db FILE] [--ui DIR] [--seed demo|none]\n"
          "                        [--public-origin URL] [--rp-id ID] [--webauthn-origin URL]... [--test-hooks]\n"
+         "                        [--app-origin URL]\n"
          "  --host ADDR             address to listen on (default 127.0.0.1)\n"
          "  --port N                port, 0-65535; 0 picks a free one (default 8787)\n"
          "  --db FILE               SQLite database file, created if missing (default var/quelmora.db)\n"
@@ -56,6 +72,8 @@ std::string usage_text() {
          "  --rp-id ID              fingerprint (WebAuthn) relying party (default the public origin's host,\n"
          "                          localhost for an IP address)\n"
          "  --webauthn-origin URL   a page origin allowed for fingerprint ceremonies; may repeat\n"
+         "  --app-origin URL        origin of the desktop host's embedded interface, answered with CORS\n"
+         "                          (default quelmora://app)\n"
          "  --test-hooks            test-only routes that read the outbox (also QUELMORA_TEST_HOOKS=1)\n";
 }
 
@@ -73,7 +91,8 @@ std::variant<Config, UsageError> parse_args(const std::vector<std::string>& args
       flag.resize(eq);
     }
     const bool known = flag == "--host" || flag == "--port" || flag == "--db" || flag == "--ui" || flag == "--seed" ||
-                       flag == "--public-origin" || flag == "--rp-id" || flag == "--webauthn-origin";
+                       flag == "--public-origin" || flag == "--rp-id" || flag == "--webauthn-origin" ||
+                       flag == "--app-origin";
     if (!known) return UsageError{fmt::format("unknown argument: {}", args[i])};
     if (!value) {
       if (i + 1 >= args.size()) return UsageError{fmt::format("{} needs a value", flag)};
@@ -105,6 +124,11 @@ std::variant<Config, UsageError> parse_args(const std::vector<std::string>& args
       } else {
         config.webauthn_origins.push_back(*value);
       }
+    } else if (flag == "--app-origin") {
+      if (!is_any_origin(*value)) {
+        return UsageError{fmt::format("--app-origin must look like quelmora://app, not \"{}\"", *value)};
+      }
+      config.app_origin = *value;
     } else if (flag == "--rp-id") {
       config.webauthn_rp_id = *value;
     } else if (*value == "demo") {

@@ -28,9 +28,18 @@ struct Config {
   std::vector<std::string> webauthn_origins;
   // Routes that let end-to-end tests read the outbox. Only by explicit request, never by default.
   bool test_hooks = false;
+  // The page origin of the desktop host's embedded copy of the interface. It calls /api by absolute
+  // address, so the browser engine needs CORS answers for it; no other origin ever gets them.
+  std::string app_origin = "quelmora://app";
 
   // Not flags: settings that tests (and later a settings file) may change.
   std::size_t max_body_bytes = 2 * 1024 * 1024;
+  // Profile pictures, checked by their first bytes (PNG, JPEG or WebP).
+  std::size_t max_avatar_bytes = 2'000'000;
+  // Every open keep-alive connection holds a worker while it waits for its next request: with
+  // too few workers, connections beyond their number wait for another to time out.
+  std::size_t worker_threads = 64;
+  std::chrono::seconds keep_alive_timeout = std::chrono::seconds(3);
   std::chrono::seconds session_lifetime = std::chrono::hours(24);
   std::chrono::seconds renewed_token_grace = std::chrono::minutes(2);
   std::chrono::seconds support_session_lifetime = std::chrono::hours(2);

@@ -1,5 +1,6 @@
 #include "core/service.hpp"
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <iostream>
@@ -24,6 +25,32 @@ void clear_response(httplib::Response& res) {
 std::string lower_ascii(std::string s) {
   for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return s;
+}
+
+// The methods and headers the interface uses on /api, for the browser engine's preflight.
+constexpr const char* kCorsMethods = "GET, POST, PUT, PATCH, DELETE";
+constexpr const char* kCorsHeaders = "Authorization, Content-Type";
+constexpr const char* kCorsMaxAge = "600";
+
+bool from_app_origin(const Config& config, const httplib::Request& req) {
+  const std::string origin = req.get_header_value("Origin");
+  return !origin.empty() && !config.app_origin.empty() && origin == config.app_origin;
+}
+
+// Only the desktop host's own origin may read /api answers from another origin; every other
+// origin gets no CORS headers at all, so the browser keeps their pages out.
+void add_cors_headers(const Config& config, const httplib::Request& req, httplib::Response& res) {
+  if (!is_api_path(req.path)) return;
+  res.set_header("Vary", "Origin");
+  if (!from_app_origin(config, req)) return;
+  res.set_header("Access-Control-Allow-Origin", config.app_origin);
+  // Downloads name their file in this header; the page reads it.
+  res.set_header("Access-Control-Expose-Headers", "Content-Disposition");
+}
+
+bool is_preflight(const Config& config, const httplib::Request& req) {
+  return req.method == "OPTIONS" && is_api_path(req.path) && from_app_origin(config, req) &&
+         req.has_header("Access-Control-Request-Method");
 }
 
 void send_internal_error(httplib::Response& res) {
@@ -55,10 +82,16 @@ Service::Service(Config config)
   if (state_.config.test_hooks) register_test_hook_routes(router_);
 
   server_.set_payload_max_length(state_.config.max_body_bytes);
+  const std::size_t workers = std::max<std::size_t>(state_.config.worker_threads, 1);
+  server_.new_task_queue = [workers] { return new httplib::ThreadPool(workers); };
+  server_.set_keep_alive_timeout(static_cast<time_t>(std::max<std::int64_t>(state_.config.keep_alive_timeout.count(), 1)));
 
   // httplib's default also sets SO_REUSEPORT, which lets a second service bind the same port
   // and silently take half of the requests to another database. Only SO_REUSEADDR (a quick
   // restart after a stop) is wanted.
+  // Answers go out as several writes (headers, then body): without this, Nagle's algorithm holds
+  // the body back until the client's delayed acknowledgement, some 40 ms per request.
+  server_.set_tcp_nodelay(true);
   server_.set_socket_options([](socket_t sock) {
     int yes = 1;
     setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
@@ -67,7 +100,7 @@ Service::Service(Config config)
   // Runs before any body is read. This httplib only enforces the size limit on bodies that
   // state their length, and inflates compressed bodies without any limit; browsers send
   // neither kind, so refusing them keeps one request from exhausting the memory.
-  httplib::Server::HandlerWithResponse before_body = [](const httplib::Request& req, httplib::Response& res) {
+  httplib::Server::HandlerWithResponse before_body = [this](const httplib::Request& req, httplib::Response& res) {
     const bool chunked = lower_ascii(req.get_header_value("Transfer-Encoding")).find("chunked") != std::string::npos;
     const std::string encoding = lower_ascii(req.get_header_value("Content-Encoding"));
     int status = 0;
@@ -79,6 +112,7 @@ Service::Service(Config config)
     if (status == 0) return httplib::Server::HandlerResponse::Unhandled;
     send_json(res, status, json{{"detail", default_error_text(status)}});
     res.set_header("Connection", "close");
+    add_cors_headers(state_.config, req, res);
     return httplib::Server::HandlerResponse::Handled;
   };
   server_.set_pre_routing_handler(before_body);
@@ -97,9 +131,10 @@ Service::Service(Config config)
 
   // Answers httplib produces on its own (unreadable request, body too large, address too long)
   // get the same JSON shape as ours.
-  httplib::Server::HandlerWithResponse on_error = [](const httplib::Request&, httplib::Response& res) {
+  httplib::Server::HandlerWithResponse on_error = [this](const httplib::Request& req, httplib::Response& res) {
     if (!res.body.empty()) return httplib::Server::HandlerResponse::Unhandled;
     send_json(res, res.status, json{{"detail", default_error_text(res.status)}});
+    add_cors_headers(state_.config, req, res);
     return httplib::Server::HandlerResponse::Handled;
   };
   server_.set_error_handler(on_error);
@@ -109,6 +144,14 @@ Service::~Service() { stop(); }
 
 void Service::dispatch(const httplib::Request& req, httplib::Response& res) {
   const bool api = is_api_path(req.path);
+  if (is_preflight(state_.config, req)) {
+    res.status = 204;
+    res.set_header("Access-Control-Allow-Methods", kCorsMethods);
+    res.set_header("Access-Control-Allow-Headers", kCorsHeaders);
+    res.set_header("Access-Control-Max-Age", kCorsMaxAge);
+    add_cors_headers(state_.config, req, res);
+    return;
+  }
   Router::Match match;
   // Paths may carry one-time tokens (pending sign-ins, approvals): logs name the route instead.
   auto logged_path = [&] { return match.route ? match.route->pattern_text : std::string("(no route)"); };
@@ -138,6 +181,7 @@ void Service::dispatch(const httplib::Request& req, httplib::Response& res) {
   }
   // Answers about a person's shop are never kept by caches along the way.
   if (api && !res.has_header("Cache-Control")) res.set_header("Cache-Control", "no-store");
+  add_cors_headers(state_.config, req, res);
 }
 
 int Service::bind() {

@@ -18,6 +18,16 @@ TEST(Config, Defaults) {
   EXPECT_EQ(c.ui_dir, "ui/dist");
   EXPECT_EQ(c.seed, SeedMode::Demo);
   EXPECT_EQ(c.max_body_bytes, 2u * 1024 * 1024);
+  EXPECT_EQ(c.app_origin, "quelmora://app");
+  EXPECT_GE(c.worker_threads, 32u);
+}
+
+TEST(Config, AppOriginIsOneExactOrigin) {
+  EXPECT_EQ(std::get<Config>(parse_args({"--app-origin", "quelmora://otra"})).app_origin, "quelmora://otra");
+  EXPECT_EQ(std::get<Config>(parse_args({"--app-origin=http://localhost:5173"})).app_origin, "http://localhost:5173");
+  for (const char* bad : {"*", "quelmora://*", "quelmora://app/", "quelmora://app/x", "app", "://app", "null"}) {
+    EXPECT_TRUE(std::holds_alternative<UsageError>(parse_args({"--app-origin", bad}))) << bad;
+  }
 }
 
 TEST(Config, EveryFlagInBothSpellings) {
