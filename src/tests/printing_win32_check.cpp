@@ -1,7 +1,7 @@
 // The printer commands built for Windows. Without arguments it checks the shared logic against the
-// scriptable spooler; with `--print-to NAME` it prints, through the real winspool functions, the
-// test page and then every byte value 0-255 twice to that printer (under wine, a CUPS queue).
-// Exits non-zero on a fault.
+// scriptable spooler. Through the real winspool functions (under wine, on a CUPS queue),
+// `--print-to NAME` prints the test page and then every byte value 0-255 twice to that printer, and
+// `--health NAME` writes the printer's report and clears its queue. Exits non-zero on a fault.
 #include <windows.h>
 
 #include <cstdio>
@@ -14,6 +14,7 @@
 #include "printing/byte_streams.hpp"
 #include "printing/health.hpp"
 #include "printing/print_failure.hpp"
+#include "printing/print_queue.hpp"
 #include "printing/printer_names.hpp"
 #include "printing/printers.hpp"
 #include "printing/raw_print.hpp"
@@ -81,12 +82,28 @@ int print_to(const std::string& name) {
   return failures == 0 ? 0 : 1;
 }
 
+int report_health(const std::string& name) {
+  using namespace quelmora;
+  Win32Spooler spooler;
+  try {
+    const auto report = printer_health(spooler, name);
+    std::printf("found=%d labels=%zu jobs=%lld problem=%s\n", report.found, report.status_labels.size(),
+                static_cast<long long>(report.jobs_count), report.problem.value_or("-").c_str());
+    std::printf("%s\n", clear_print_queue(spooler, name).c_str());
+  } catch (const PrintFailure& failure) {
+    std::fprintf(stderr, "FAILED: %s\n", failure.what());
+    return 1;
+  }
+  return 0;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
   // The console shows the confirmations in UTF-8.
   SetConsoleOutputCP(CP_UTF8);
   if (argc == 3 && std::wstring(argv[1]) == L"--print-to") return print_to(quelmora::from_wide(argv[2]));
+  if (argc == 3 && std::wstring(argv[1]) == L"--health") return report_health(quelmora::from_wide(argv[2]));
 
   check_shared_logic();
   quelmora::Win32Spooler system_spooler;  // built and linked; only a Windows spooler can drive it

@@ -1,5 +1,5 @@
-// The printer commands built for Windows, run under wine: first their own checks, then printing
-// through wine's winspool to a queue of the test's own CUPS scheduler.
+// The printer commands built for Windows, run under wine: first their own checks, then listing,
+// printing and reading a printer through wine's winspool, on a queue of the test's own CUPS scheduler.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -46,6 +46,15 @@ TEST(PrintingUnderWine, WinspoolListsAndPrintsToACupsQueue) {
     for (int value = 0; value < 256; ++value) expected.push_back(static_cast<char>(value));
   }
   EXPECT_EQ(cups->wait_for_output(device, expected.size()), expected);
+
+  // Wine's winspool reads the printer and its queue without error, but reports neither CUPS's
+  // printer state nor the jobs CUPS holds: a stopped queue looks idle and empty there.
+  cups->run_tool("cupsdisable", {"CajaWine"});
+  const auto health = run_program({QUELMORA_WINE, QUELMORA_PRINTING_CHECK, "--health", "CajaWine"},
+                                  wine_environment(cups->server()));
+  EXPECT_EQ(health.exit_code, 0) << health.output;
+  EXPECT_NE(health.output.find("found=1 labels=0 jobs=0 problem=-"), std::string::npos) << health.output;
+  EXPECT_NE(health.output.find("La cola de 'CajaWine' ya estaba vacía"), std::string::npos) << health.output;
 }
 
 }  // namespace
