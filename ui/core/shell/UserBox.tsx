@@ -26,7 +26,7 @@ export function UserBox() {
         ) : (
           <GoalCard userId={user.id} />
         ))}
-      <Link to="/mi-perfil" className="user-box__profile" title="Mi perfil" data-testid="signed-in-user">
+      <Link to="/mi-perfil" className="user-box__profile" aria-label="Mi perfil" data-testid="signed-in-user">
         {avatar ? (
           <img className="user-box__picture" src={avatar} alt="" width={36} height={36} />
         ) : (
