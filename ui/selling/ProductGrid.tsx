@@ -120,8 +120,10 @@ function GroupTile({ group, members, query, branchId, onOpen }: GroupTileProps) 
 }
 
 export interface ProductGridProps {
+  /** The entries shown so far. */
   items: GridItem[];
-  shown: number;
+  /** How many entries the whole grid has. */
+  total: number;
   onShowMore: () => void;
   query: string;
   branchId: number | null;
@@ -134,7 +136,7 @@ export interface ProductGridProps {
 
 export function ProductGrid({
   items,
-  shown,
+  total,
   onShowMore,
   query,
   branchId,
@@ -157,8 +159,8 @@ export function ProductGrid({
       </div>
     );
   }
-  const visible = items.slice(0, shown);
-  const remaining = items.length - visible.length;
+  const visible = items;
+  const remaining = total - items.length;
   return (
     <>
       <div className="sales-grid">

@@ -5,7 +5,7 @@ import { useNavigate } from 'react-router';
 import { resolveImageUrl } from '../core/api';
 import { useSession } from '../core/session';
 import { priceLabel } from './catalog/labels';
-import { entryMatches, prepareQuery, searchEntriesFor } from './catalog/search';
+import { entryMatches, prepareQuery, searchIndexFor } from './catalog/search';
 import type { PosProduct } from './types';
 import { useCatalog } from './useCatalog';
 import './ProductQuickSearch.css';
@@ -21,7 +21,7 @@ export function quickSearchResults(
   const query = prepareQuery(text);
   if (query.q === '') return [];
   const found: PosProduct[] = [];
-  for (const entry of searchEntriesFor(products)) {
+  for (const entry of searchIndexFor(products).entries) {
     if (!entry.isActive || !entryMatches(entry, query)) continue;
     found.push(entry.product);
     if (found.length === limit) break;

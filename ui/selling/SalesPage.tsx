@@ -30,7 +30,7 @@ import {
   type ScanNotice,
   scanNoticeLines,
 } from './catalog/scan';
-import { ALL_CATEGORIES, categoryChips, listProducts, searchEntriesFor } from './catalog/search';
+import { ALL_CATEGORIES, categoryChips, listedProducts, listProducts, searchIndexFor } from './catalog/search';
 import { buildVariantIndex, groupListing } from './catalog/variants';
 import { DiscountEditor } from './DiscountEditor';
 import { OpenLineDialog } from './OpenLineDialog';
@@ -78,7 +78,7 @@ export function SalesPage({ onCharge, onExchange, linkedCustomer = null, process
 
   const { catalog, loading, error: catalogError, reload } = useCatalog(companyId);
   const products = catalog?.products ?? [];
-  const entries = useMemo(() => searchEntriesFor(catalog?.products ?? []), [catalog]);
+  const searchIndex = useMemo(() => searchIndexFor(catalog?.products ?? []), [catalog]);
   const indexes = useMemo(() => buildCatalogIndexes(catalog?.products ?? [], catalog?.archived ?? []), [catalog]);
   const variantIndex = useMemo(
     () => buildVariantIndex(catalog?.products ?? [], catalog?.variant_groups ?? []),
@@ -113,11 +113,14 @@ export function SalesPage({ onCharge, onExchange, linkedCustomer = null, process
   }, []);
 
   const deferredSearch = useDeferredValue(search);
-  const listing = useMemo(() => listProducts(entries, deferredSearch, category), [entries, deferredSearch, category]);
+  const listing = useMemo(
+    () => listProducts(searchIndex, deferredSearch, category),
+    [searchIndex, deferredSearch, category],
+  );
   const groupVariants = company?.inventory_group_variants !== false;
-  const items = useMemo(
-    () => groupListing(listing, variantIndex, groupVariants),
-    [listing, variantIndex, groupVariants],
+  const grid = useMemo(
+    () => groupListing(listing, variantIndex, groupVariants, shown),
+    [listing, variantIndex, groupVariants, shown],
   );
   const archivedMatch = indexes.archived.exact.get(deferredSearch.trim().toLowerCase()) ?? null;
 
@@ -180,8 +183,7 @@ export function SalesPage({ onCharge, onExchange, linkedCustomer = null, process
   // Scanning -----------------------------------------------------------------------------------
   const resolveRef = useRef<(text: string, mode: ScanMode) => void>(() => undefined);
   resolveRef.current = (text: string, scanMode: ScanMode) => {
-    const listed =
-      scanMode === 'enter' ? listProducts(entries, text, category).entries.map((entry) => entry.product) : undefined;
+    const listed = () => listedProducts(listProducts(searchIndex, text, category));
     const result = resolveScan(text, scanMode, { indexes, listed });
     switch (result.kind) {
       case 'exchange':
@@ -328,8 +330,8 @@ export function SalesPage({ onCharge, onExchange, linkedCustomer = null, process
                 }}
               />
               <ProductGrid
-                items={items}
-                shown={shown}
+                items={grid.items}
+                total={grid.total}
                 onShowMore={() => setShown((n) => n + GRID_STEP)}
                 query={deferredSearch}
                 branchId={branchId}

@@ -11,7 +11,7 @@ import {
   type ScanResult,
   scanNoticeLines,
 } from './scan';
-import { listProducts, prepareSearch } from './search';
+import { listedProducts, listProducts, prepareSearch } from './search';
 
 // A's stored barcode carries a wrong check digit (…0); its label reads the right one (…4).
 const a = product({ name: 'Aceite', sku: 'A-1', barcode: '7801234567890' });
@@ -23,10 +23,13 @@ const products = [a, b1, b2, c, inactive];
 const oldCinta = product({ name: 'Cinta vieja', sku: 'OLD-C', barcode: '7803333333332', is_active: false });
 const oldLamp = product({ name: 'Lámpara', sku: 'OLD-9', is_active: false });
 const indexes = buildCatalogIndexes(products, [oldCinta, oldLamp]);
-const entries = prepareSearch(products);
+const searchIndex = prepareSearch(products);
 
 function scan(text: string, mode: ScanMode): ScanResult {
-  return resolveScan(text, mode, { indexes, listed: listProducts(entries, text).entries.map((e) => e.product) });
+  return resolveScan(text, mode, {
+    indexes,
+    listed: () => listedProducts(listProducts(searchIndex, text)),
+  });
 }
 
 function summary(result: ScanResult): string {

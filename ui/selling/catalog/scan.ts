@@ -32,8 +32,11 @@ export type ScanResult =
 
 export interface ScanContext {
   indexes: CatalogIndexes;
-  /** The counter's current list for this text, for Enter: one product there is the one meant. */
-  listed?: readonly PosProduct[];
+  /**
+   * The counter's current list for this text, for Enter: one product there is the one meant. Asked
+   * only when no code matched, so a scanner's Enter never pays for a whole listing.
+   */
+  listed?: () => readonly PosProduct[];
 }
 
 // "QLX", at most one separator that is neither digit nor letter, then the sale number.
@@ -113,7 +116,7 @@ export function resolveScan(text: string, mode: ScanMode, context: ScanContext):
   }
 
   if (mode === 'enter') {
-    const listed = context.listed ?? [];
+    const listed = context.listed?.() ?? [];
     if (listed.length === 1) {
       const only = listed[0];
       return only.is_active !== false ? { kind: 'add', product: only } : { kind: 'archived', product: only };

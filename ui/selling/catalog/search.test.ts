@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import { product, stock } from '../test-fixtures';
 import { normalizeText, stripZeros } from './normalize';
-import { categoryChips, listProducts, matchScore, prepareSearch, productMatches } from './search';
+import { categoryChips, listedProducts, listProducts, matchScore, prepareSearch, productMatches } from './search';
 
 describe('normalisation', () => {
   it.each([
@@ -71,14 +71,14 @@ describe('match score', () => {
     const byBarcode = product({ name: 'B', sku: 'X1', barcode: '0012345' });
     const other = product({ name: 'C 0012345x', sku: 'X2' });
     const listed = listProducts(prepareSearch([other, bySku, byBarcode]), '0012345');
-    expect(listed.entries.map((e) => e.product.name)).toEqual(['A', 'B', 'C 0012345x']);
-    expect(listed.scores).toEqual([100, 100, 40]);
+    expect(listedProducts(listed).map((p) => p.name)).toEqual(['A', 'B', 'C 0012345x']);
+    expect([...listed.scores]).toEqual([100, 100, 40]);
   });
 });
 
 describe('listing', () => {
   const names = (products: ReturnType<typeof product>[], text: string, category?: string) =>
-    listProducts(prepareSearch(products), text, category).entries.map((e) => e.product.name);
+    listedProducts(listProducts(prepareSearch(products), text, category)).map((p) => p.name);
 
   it('with an empty search keeps active products that some branch holds, in catalogue order', () => {
     const products = [
@@ -143,5 +143,80 @@ describe('listing', () => {
       ]),
     ).toEqual(['Todo', 'Aseo', 'Bebidas', 'almacén']);
     expect(categoryChips([product()])).toEqual([]);
+  });
+});
+
+describe('typing narrows the last search', () => {
+  const catalog = [
+    product({ name: 'Polera azul', sku: '0012345', brand: 'Andes' }),
+    product({ name: 'Polera roja', sku: 'POL-2', barcode: '7801234567890' }),
+    product({ name: 'Azúcar flor', sku: '1', brand: 'Iansa' }),
+    product({ name: 'Café', sku: 'A1', barcode: '001' }),
+    product({ name: 'Té', sku: '100', brand: 'Polar' }),
+  ];
+
+  it.each([
+    ['0', '00', '001', '0012', '00123', '0012345', '001234'],
+    ['p', 'po', 'pol', 'polera', 'polera ', 'polera a', 'polera az', 'polera a'],
+    ['a', 'az', 'azu', 'a', '', 'a'],
+    ['7', '78', '780', '7801234567890'],
+    ['00', '001'],
+  ])('each keystroke lists what a fresh search lists: %j', (...steps: string[]) => {
+    const shared = prepareSearch(catalog);
+    for (const text of steps) {
+      const fresh = listProducts(prepareSearch(catalog), text);
+      const narrowed = listProducts(shared, text);
+      expect(
+        listedProducts(narrowed).map((p) => p.id),
+        text,
+      ).toEqual(listedProducts(fresh).map((p) => p.id));
+      expect(narrowed.scores, text).toEqual(fresh.scores);
+    }
+  });
+
+  it('after "00", "001" still finds a code that only the without-zeros rule finds', () => {
+    const shared = prepareSearch(catalog);
+    listProducts(shared, '00');
+    expect(listedProducts(listProducts(shared, '001')).map((p) => p.name)).toContain('Azúcar flor');
+  });
+});
+
+describe('the whole-catalogue search agrees with the rule product by product', () => {
+  // Names, brands and codes that hit every rule: padded codes, codes inside names, shared words.
+  const words = ['pan', 'panal', 'café', 'cafetera', 'azul', '00', '0012', 'té', 'polar', 'sur', 'ñandú'];
+  const catalog = Array.from({ length: 160 }, (_, i) =>
+    product({
+      name: `${words[i % 11]} ${words[(i * 7) % 11]}${i % 5 === 0 ? `  ${words[(i * 3) % 11]}` : ''}`,
+      brand: i % 4 === 0 ? null : words[(i * 5) % 11],
+      sku: i % 3 === 0 ? `00${i}` : `PAN-${i}`,
+      barcode: i % 2 === 0 ? `0${(i * 37) % 1000}` : null,
+      ...(i % 6 === 0 ? { stocks: [] } : {}),
+    }),
+  );
+
+  it.each([
+    'p',
+    'pan',
+    'pan ',
+    'panal azul',
+    'cafe',
+    'te',
+    '0',
+    '00',
+    '001',
+    '0012',
+    '12',
+    '37',
+    'pan-1',
+    'azul sur',
+    'sur',
+  ])('%j', (text) => {
+    const listing = listProducts(prepareSearch(catalog), text);
+    const expected = catalog
+      .map((p, index) => ({ id: p.id, index, score: matchScore(p, text), held: p.stocks?.length !== 0 }))
+      .filter((row) => productMatches(catalog[row.index], text))
+      .sort((a, b) => b.score - a.score || Number(b.held) - Number(a.held) || a.index - b.index);
+    expect(listedProducts(listing).map((p) => p.id)).toEqual(expected.map((row) => row.id));
+    expect([...listing.scores]).toEqual(expected.map((row) => row.score));
   });
 });

@@ -26,7 +26,12 @@ const gorro = product({ name: 'Gorro', sku: 'GOR' });
 const catalog = [s, m, l, xl, roja, azul, stray, stray2, gorro];
 
 function grid(text: string, enabled = true, groups: VariantGroup[] = [tallas, colores]): string[] {
-  const items = groupListing(listProducts(prepareSearch(catalog), text), buildVariantIndex(catalog, groups), enabled);
+  const { items, total } = groupListing(
+    listProducts(prepareSearch(catalog), text),
+    buildVariantIndex(catalog, groups),
+    enabled,
+  );
+  expect(total).toBe(items.length);
   return items.map((item) =>
     item.kind === 'group' ? `[${item.group.name}: ${item.members.map((p) => p.sku).join(' ')}]` : item.product.sku,
   );
@@ -53,6 +58,17 @@ describe('variant grouping', () => {
     ['taza', ['[Taza: TZ-R]']],
   ])('%j → %j', (text, expected) => {
     expect(grid(text)).toEqual(expected);
+  });
+
+  it('builds only the entries asked for, and counts them all', () => {
+    const listing = listProducts(prepareSearch(catalog), 'polera');
+    const index = buildVariantIndex(catalog, [tallas, colores]);
+    expect(groupListing(listing, index, true, 1)).toEqual({
+      items: [expect.objectContaining({ kind: 'group' })],
+      total: 3,
+    });
+    expect(groupListing(listing, index, false, 2)).toMatchObject({ total: 6 });
+    expect(groupListing(listing, index, false, 2).items).toHaveLength(2);
   });
 
   it('the company switch and an empty group list turn grouping off', () => {

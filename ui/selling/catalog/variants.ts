@@ -17,54 +17,92 @@ export interface VariantIndex {
   groups: Map<number, VariantGroup>;
   /** Active products of the whole catalogue per group, in catalogue order. */
   members: Map<number, PosProduct[]>;
+  /** For each catalogue position, a small number standing for its group, or -1 without one. */
+  slotOf: Int32Array;
+  /** For each slot, the group the catalogue describes, if it does. */
+  slotGroups: Array<VariantGroup | undefined>;
+  slotIds: number[];
 }
 
 export function buildVariantIndex(products: readonly PosProduct[], groups: readonly VariantGroup[]): VariantIndex {
   const byId = new Map<number, VariantGroup>();
   for (const group of groups) byId.set(group.id, group);
   const members = new Map<number, PosProduct[]>();
-  for (const product of products) {
+  const slotOf = new Int32Array(products.length).fill(-1);
+  const slots = new Map<number, number>();
+  const slotIds: number[] = [];
+  products.forEach((product, position) => {
     const groupId = product.variant_group_id;
-    if (groupId === null || groupId === undefined || product.is_active === false) continue;
+    if (groupId === null || groupId === undefined) return;
+    let slot = slots.get(groupId);
+    if (slot === undefined) {
+      slot = slotIds.length;
+      slots.set(groupId, slot);
+      slotIds.push(groupId);
+    }
+    slotOf[position] = slot;
+    if (product.is_active === false) return;
     const list = members.get(groupId);
     if (list) list.push(product);
     else members.set(groupId, [product]);
-  }
-  return { groups: byId, members };
+  });
+  return { groups: byId, members, slotOf, slotGroups: slotIds.map((id) => byId.get(id)), slotIds };
 }
 
-/** The grid's entries for a listing: products, and one tile per variant group where it applies. */
-export function groupListing(listing: Listing, index: VariantIndex, enabled: boolean): GridItem[] {
-  const { entries, scores, emptySearch } = listing;
-  if (!enabled || index.groups.size === 0) {
-    return entries.map((entry) => ({ kind: 'product', product: entry.product, entry }));
-  }
-  const strong = (i: number) => !emptySearch && scores[i] >= STRONG_SCORE;
-  const weakCount = new Map<number, number>();
-  for (let i = 0; i < entries.length; i++) {
-    const groupId = entries[i].product.variant_group_id;
-    if (groupId === null || groupId === undefined || strong(i)) continue;
-    weakCount.set(groupId, (weakCount.get(groupId) ?? 0) + 1);
-  }
-  const placed = new Set<number>();
+export interface Grid {
+  /** The first entries of the grid, as many as asked for. */
+  items: GridItem[];
+  /** How many entries the whole grid has. */
+  total: number;
+}
+
+/**
+ * The grid's entries for a listing: products, and one tile per variant group where it applies.
+ * Only the first `limit` entries are built; the rest are only counted.
+ */
+export function groupListing(listing: Listing, index: VariantIndex, enabled: boolean, limit = Infinity): Grid {
+  const { order, scores, emptySearch } = listing;
+  const { entries } = listing.index;
   const items: GridItem[] = [];
-  for (let i = 0; i < entries.length; i++) {
-    const entry = entries[i];
-    const groupId = entry.product.variant_group_id;
-    if (groupId === null || groupId === undefined || strong(i)) {
-      items.push({ kind: 'product', product: entry.product, entry });
-      continue;
-    }
-    if (placed.has(groupId)) continue;
-    const group = index.groups.get(groupId);
-    if (!group || (weakCount.get(groupId) ?? 0) < 2) {
-      items.push({ kind: 'product', product: entry.product, entry });
-      continue;
-    }
-    placed.add(groupId);
-    items.push({ kind: 'group', group, members: index.members.get(groupId) ?? [entry.product] });
+  const own = (position: number) => {
+    if (items.length < limit)
+      items.push({ kind: 'product', product: entries[position].product, entry: entries[position] });
+  };
+  if (!enabled || index.groups.size === 0) {
+    for (let i = 0; i < order.length && items.length < limit; i++) own(order[i]);
+    return { items, total: order.length };
   }
-  return items;
+  const { slotOf, slotGroups, slotIds } = index;
+  const strongFrom = emptySearch ? 256 : STRONG_SCORE;
+  const weakCount = new Int32Array(slotIds.length);
+  for (let i = 0; i < order.length; i++) {
+    const slot = slotOf[order[i]];
+    if (slot >= 0 && scores[i] < strongFrom) weakCount[slot] += 1;
+  }
+  const placed = new Uint8Array(slotIds.length);
+  let total = 0;
+  for (let i = 0; i < order.length; i++) {
+    const position = order[i];
+    const slot = slotOf[position];
+    if (slot < 0 || scores[i] >= strongFrom) {
+      own(position);
+      total += 1;
+      continue;
+    }
+    if (placed[slot] === 1) continue;
+    const group = slotGroups[slot];
+    if (!group || weakCount[slot] < 2) {
+      own(position);
+      total += 1;
+      continue;
+    }
+    placed[slot] = 1;
+    total += 1;
+    if (items.length < limit) {
+      items.push({ kind: 'group', group, members: index.members.get(slotIds[slot]) ?? [entries[position].product] });
+    }
+  }
+  return { items, total };
 }
 
 const VOWEL_END = /[aeiouáéíóúü]$/i;
