@@ -2,7 +2,13 @@ export const DEFAULT_DESTINATION = '/hoy';
 
 // Browsers read a backslash as "/" and drop tabs and line breaks inside an address, so "/\host"
 // or "/<tab>/host" would leave for another site just like "//host".
-const LEAVES_THE_SITE = /[\\\u0000-\u001f\u007f]/;
+function leavesTheSite(path: string): boolean {
+  for (const char of path) {
+    const code = char.charCodeAt(0);
+    if (char === '\\' || code <= 0x1f || code === 0x7f) return true;
+  }
+  return false;
+}
 
 /**
  * Where to go after signing in. Only a path of this application is followed: "//host" would leave
@@ -12,7 +18,7 @@ export function safeDestination(candidate: string | null | undefined): string {
   if (typeof candidate !== 'string' || !candidate.startsWith('/') || candidate.startsWith('//')) {
     return DEFAULT_DESTINATION;
   }
-  return LEAVES_THE_SITE.test(candidate) ? DEFAULT_DESTINATION : candidate;
+  return leavesTheSite(candidate) ? DEFAULT_DESTINATION : candidate;
 }
 
 /** The `next` query value, else the path the signed-in guard came from, checked as above. */
