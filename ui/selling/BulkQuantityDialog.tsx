@@ -71,7 +71,7 @@ export function BulkQuantityDialog({
         <p className="sales-bulk__total">
           <span>Total a cobrar</span>{' '}
           <span>
-            {total.quantity} × {total.price}
+            {total.quantity} × {total.price} =
           </span>{' '}
           <strong>{total.total}</strong>
         </p>

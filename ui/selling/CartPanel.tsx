@@ -6,6 +6,7 @@ import { bulkQuantityText } from './cart/bulk';
 import { sellerLabel } from './cart/sellers';
 import { type CartTotals, lineGross, lineTotal } from './cart/totals';
 import { DiscountEditor } from './DiscountEditor';
+import { TrashIcon } from './icons';
 import type { CartLine, CatalogLine, Discount, OpenLine } from './types';
 
 function unitPriceText(line: CatalogLine): string {
@@ -67,7 +68,7 @@ function CatalogLineRow({ line, fromBranch, onQuantity, onEditBulk, onRemove, on
             </span>
           )}
           <button type="button" className="sales-line__trash" aria-label={`Quitar ${product.name}`} onClick={onRemove}>
-            🗑
+            <TrashIcon />
           </button>
         </div>
         {line.discountOpen ? (
@@ -114,7 +115,7 @@ function OpenLineRow({ line, onEdit, onRemove }: { line: OpenLine; onEdit: () =>
             aria-label={`Quitar ${line.description}`}
             onClick={onRemove}
           >
-            🗑
+            <TrashIcon />
           </button>
         </div>
       </div>

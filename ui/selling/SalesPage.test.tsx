@@ -1,6 +1,7 @@
 import { act, fireEvent, screen, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { describe, expect, it, vi } from 'vitest';
+import { STAFF } from '../core/session/test-service';
 import type { CheckoutHandoff } from './cart/handoff';
 import { SalesPage } from './SalesPage';
 import { product, stock } from './test-fixtures';
@@ -261,6 +262,19 @@ describe('the cart', () => {
 });
 
 describe('the catalogue', () => {
+  it('a cart never follows the user into another company', async () => {
+    serveCounter(ctx.server, { catalog: CATALOG });
+    const { session } = await renderSignedIn(ctx.server, STAFF, <SalesPage />);
+    const user = userEvent.setup();
+    await user.click(await findTile('Aceite Maravilla'));
+    expect(cart().getByText('Aceite Maravilla 1 L')).toBeInTheDocument();
+
+    await act(() => session.impersonate(5));
+
+    await vi.waitFor(() => expect(session.getState().company?.id).toBe(5));
+    expect(cart().getByText('Aún no hay líneas. Elige un producto o usa Venta libre.')).toBeInTheDocument();
+  });
+
   it('shows the device’s copy at once and says so when the service cannot refresh it', async () => {
     serveCounter(ctx.server, { catalog: CATALOG });
     localStorage.setItem(

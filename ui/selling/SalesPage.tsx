@@ -107,6 +107,21 @@ export function SalesPage({ onCharge, onExchange, linkedCustomer = null, process
   // The cart as of the last change, for changes that follow each other faster than a render
   // (a scanner reading two labels in a row).
   const linesRef = useRef(lines);
+
+  // A cart never crosses companies (a support session entering another shop, say).
+  const [cartCompany, setCartCompany] = useState(companyId);
+  if (cartCompany !== companyId) {
+    setCartCompany(companyId);
+    linesRef.current = [];
+    setLinesState([]);
+    setGlobalDiscount(NO_DISCOUNT);
+    setGlobalOpen(false);
+    setRewardApplied(false);
+    setSearch('');
+    setCategory(ALL_CATEGORIES);
+    setNotice(null);
+    setError(null);
+  }
   const setLines = useCallback((next: CartLine[]) => {
     linesRef.current = next;
     setLinesState(next);

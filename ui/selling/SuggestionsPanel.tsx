@@ -1,10 +1,8 @@
 import { useState } from 'react';
 import type { SuggestionSection } from './api';
 import { priceLabel } from './catalog/labels';
+import { SectionIcon } from './icons';
 import type { PosProduct } from './types';
-
-const ICONS: Record<string, string> = { por_rotar: '⏳', destacados: '⭐', packs: '📦', promos: '🏷️' };
-const DEFAULT_ICON = '💡';
 
 export function SuggestionsPanel({
   sections,
@@ -35,7 +33,7 @@ export function SuggestionsPanel({
         sections.map((section) => (
           <div key={section.key} className="sales-suggestions__section">
             <h3>
-              <span aria-hidden="true">{ICONS[section.key] ?? DEFAULT_ICON}</span> {section.label}
+              <SectionIcon sectionKey={section.key} /> {section.label}
             </h3>
             <div className="sales-suggestions__products">
               {section.products.map((product) => (
