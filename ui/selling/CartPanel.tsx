@@ -205,7 +205,11 @@ export function TotalsBlock({ totals, globalDiscount }: { totals: CartTotals; gl
       )}
       {totals.globalDiscount > 0 && (
         <>
-          <dt>{globalDiscount.type === 'percent' ? `Descuento (${globalDiscount.value}%)` : 'Descuento al total'}</dt>
+          <dt>
+            {globalDiscount.type === 'percent'
+              ? `Descuento (${String(globalDiscount.value).replace('.', ',')}%)`
+              : 'Descuento al total'}
+          </dt>
           <dd>−{formatMoney(totals.globalDiscount)}</dd>
         </>
       )}

@@ -22,8 +22,9 @@ function failureText(error: unknown): string {
 
 /** `enabled` false waits (the top bar loads only once its field is used). */
 export function useCatalog(companyId: number | null, enabled = true): CatalogState {
+  // Nothing is read before the screen wants it: the kept copy can be megabytes of text to parse.
   const [catalog, setCatalog] = useState<PosCatalog | null>(() =>
-    companyId === null ? null : readPosCatalog(companyId),
+    companyId === null || !enabled ? null : readPosCatalog(companyId),
   );
   const [shownFor, setShownFor] = useState(companyId);
   const [loading, setLoading] = useState(false);
@@ -33,7 +34,7 @@ export function useCatalog(companyId: number | null, enabled = true): CatalogSta
   if (shownFor !== companyId) {
     // Another company: never show the previous one's products, not even for one frame.
     setShownFor(companyId);
-    setCatalog(companyId === null ? null : readPosCatalog(companyId));
+    setCatalog(companyId === null || !enabled ? null : readPosCatalog(companyId));
     setError(null);
   }
 
