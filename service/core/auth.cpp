@@ -168,12 +168,14 @@ void revoke_session(Db& db, std::int64_t session_id, std::string_view reason) {
   tx.commit();
 }
 
-void revoke_user_sessions(Db& db, std::int64_t user_id, std::string_view reason) {
+void revoke_user_sessions(Db& db, std::int64_t user_id, std::string_view reason, std::optional<std::int64_t> keep) {
   std::vector<std::int64_t> ids;
   {
     Stmt s = db.prepare("SELECT id FROM auth_sessions WHERE user_id = ? AND revoked_at IS NULL");
     s.bind_all(user_id);
-    while (s.step()) ids.push_back(s.int_at(0));
+    while (s.step()) {
+      if (s.int_at(0) != keep) ids.push_back(s.int_at(0));
+    }
   }
   for (const auto id : ids) revoke_session(db, id, reason);
 }

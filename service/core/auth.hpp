@@ -65,8 +65,10 @@ IssuedSession renew_session(Db& db, const AuthContext& auth, std::chrono::second
 // Revokes the session; a support session also closes its logged access.
 void revoke_session(Db& db, std::int64_t session_id, std::string_view reason);
 
-// Every live session of the user, e.g. after a password reset.
-void revoke_user_sessions(Db& db, std::int64_t user_id, std::string_view reason);
+// Every live session of the user, e.g. after a password reset; `keep` (the caller's own session
+// after a password change) goes on.
+void revoke_user_sessions(Db& db, std::int64_t user_id, std::string_view reason,
+                          std::optional<std::int64_t> keep = std::nullopt);
 
 // 403 answers for operations that need more than a signed-in user.
 void require_owner(const AuthContext& auth);

@@ -41,6 +41,8 @@ class Stmt {
   Stmt& bind(int index, const std::string& value) { return bind(index, std::string_view(value)); }
   Stmt& bind(int index, const char* value) { return bind(index, std::string_view(value)); }
   Stmt& bind(int index, std::nullptr_t);
+  // Bytes as they are (text binds would be read as UTF-8).
+  Stmt& bind_blob(int index, std::string_view bytes);
   template <class T>
   Stmt& bind(int index, const std::optional<T>& value) {
     return value ? bind(index, *value) : bind(index, nullptr);
@@ -62,6 +64,7 @@ class Stmt {
   std::int64_t int_at(int column) const;
   double real_at(int column) const;
   std::string text_at(int column) const;
+  std::string blob_at(int column) const;
   bool null_at(int column) const;
   std::optional<std::int64_t> opt_int_at(int column) const;
   std::optional<std::string> opt_text_at(int column) const;

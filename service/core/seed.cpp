@@ -153,11 +153,12 @@ DemoShop seed_demo(Db& db, TimePoint now) {
 
   // Catalogue.
   std::vector<SeededProduct> products;
+  int archived = 0;
   int barcode_number = 0;
   Stmt insert_product = db.prepare(
-      "INSERT INTO products (company_id, name, sku, barcode, category_id, price, cost, sale_mode, sale_unit, "
+      "INSERT INTO products (company_id, name, sku, barcode, brand, category_id, price, cost, sale_mode, sale_unit, "
       "track_stock, variant_group_id, variant_label, created_at, updated_at) "
-      "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+      "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
   Stmt insert_stock = db.prepare(
       "INSERT INTO product_stock (product_id, branch_id, quantity, reserved_quantity) VALUES (?, ?, ?, ?)");
 
@@ -167,7 +168,7 @@ DemoShop seed_demo(Db& db, TimePoint now) {
     int sku_number = 0;
 
     auto add = [&](const std::string& name, std::int64_t price, bool bulk, std::optional<std::int64_t> group,
-                   std::optional<std::string> label) {
+                   std::optional<std::string> label, std::optional<std::string> brand) {
       ++barcode_number;
       ++sku_number;
       const std::string sku = fmt::format("{}-{:03}", category.sku_prefix, sku_number);
@@ -175,7 +176,7 @@ DemoShop seed_demo(Db& db, TimePoint now) {
       const std::int64_t cost = round_half_away(price * rng.between(55, 75), 100);
       insert_product.reset();
       insert_product
-          .bind_all(company, name, sku, barcode, category_id, price, cost, bulk ? "bulk" : "unit",
+          .bind_all(company, name, sku, barcode, brand, category_id, price, cost, bulk ? "bulk" : "unit",
                     bulk ? std::optional<std::string>("kg") : std::nullopt, category.tracks_stock, group, label,
                     created, created)
           .run();
@@ -201,14 +202,17 @@ DemoShop seed_demo(Db& db, TimePoint now) {
     for (const auto& item : demo::items()) {
       if (item.category != category.name) continue;
       if (item.bulk) {
-        add(std::string(item.name), shelf_price(item.reference_price, 0, rng), true, std::nullopt, std::nullopt);
+        add(std::string(item.name), shelf_price(item.reference_price, 0, rng), true, std::nullopt, std::nullopt,
+            std::nullopt);
         continue;
       }
       for (std::size_t b = 0; b < category.brands.size(); ++b) {
         const std::string name = category.brands[b].empty()
                                      ? std::string(item.name)
                                      : fmt::format("{} {}", item.name, category.brands[b]);
-        add(name, shelf_price(item.reference_price, b, rng), false, std::nullopt, std::nullopt);
+        const std::optional<std::string> brand =
+            category.brands[b].empty() ? std::nullopt : std::optional<std::string>(category.brands[b]);
+        add(name, shelf_price(item.reference_price, b, rng), false, std::nullopt, std::nullopt, brand);
       }
     }
     for (const auto& group : demo::variant_groups()) {
@@ -218,11 +222,29 @@ DemoShop seed_demo(Db& db, TimePoint now) {
       const std::int64_t group_id = db.last_insert_id();
       const std::int64_t price = shelf_price(group.reference_price, 0, rng);
       for (const auto& value : group.values) {
-        add(fmt::format("{} ({})", group.name, value), price, false, group_id, std::string(value));
+        add(fmt::format("{} ({})", group.name, value), price, false, group_id, std::string(value), std::nullopt);
       }
     }
   }
-  shop.products = static_cast<int>(products.size());
+  // A few products taken off the shelves: deactivated, without stock, their labels still around.
+  for (const auto& item : demo::archived_items()) {
+    const auto category_id =
+        db.scalar("SELECT id FROM categories WHERE company_id = ? AND name = ?", company, item.category);
+    ++barcode_number;
+    db.run(
+        "INSERT INTO products (company_id, name, sku, barcode, category_id, price, cost, is_active, created_at, "
+        "updated_at) VALUES (?, ?, ?, ?, ?, ?, ?, 0, ?, ?)",
+        company, item.name, fmt::format("ARC-{:03}", barcode_number),
+        make_ean13(fmt::format("{}{:05}", kBarcodeStem, barcode_number)), category_id, item.reference_price,
+        item.reference_price * 6 / 10, created, created);
+    const std::int64_t id = db.last_insert_id();
+    for (const auto branch : branches) {
+      insert_stock.reset();
+      insert_stock.bind_all(id, branch, 0, 0).run();
+    }
+    ++archived;
+  }
+  shop.products = static_cast<int>(products.size()) + archived;
 
   // Customers.
   const auto firsts = demo::first_names();

@@ -199,6 +199,12 @@ constexpr std::array kVariantGroups{
     VariantGroupData{"Librería", "Cuaderno universitario 100 hojas", "Color", 1990, kNotebookColours},
 };
 
+constexpr std::array kArchivedItems{
+    ItemData{"Abarrotes", "Galletas de agua 210 g", 890, false},
+    ItemData{"Bebidas", "Bebida lima limón retornable 2 L", 1490, false},
+    ItemData{"Limpieza", "Jabón en barra para ropa", 790, false},
+};
+
 constexpr std::array kFirstNames{
     "Javiera"sv, "Matías"sv, "Constanza"sv, "Benjamín"sv, "Valentina"sv, "Sebastián"sv, "Catalina"sv, "Diego"sv,
     "Francisca"sv, "Tomás"sv, "Fernanda"sv, "Vicente"sv, "Antonia"sv, "Joaquín"sv, "Isidora"sv, "Cristóbal"sv,
@@ -216,6 +222,7 @@ constexpr std::array kLastNames{
 std::span<const CategoryData> categories() { return kCategories; }
 std::span<const ItemData> items() { return kItems; }
 std::span<const VariantGroupData> variant_groups() { return kVariantGroups; }
+std::span<const ItemData> archived_items() { return kArchivedItems; }
 std::span<const std::string_view> first_names() { return kFirstNames; }
 std::span<const std::string_view> last_names() { return kLastNames; }
 

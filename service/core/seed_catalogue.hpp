@@ -33,6 +33,8 @@ struct VariantGroupData {
 std::span<const CategoryData> categories();
 std::span<const ItemData> items();
 std::span<const VariantGroupData> variant_groups();
+// Deactivated products (reference_price is their last price).
+std::span<const ItemData> archived_items();
 std::span<const std::string_view> first_names();
 std::span<const std::string_view> last_names();
 

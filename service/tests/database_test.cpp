@@ -27,6 +27,20 @@ TEST(Database, OpensInWalModeWithForeignKeysAndBusyTimeout) {
   EXPECT_GE(db->scalar("PRAGMA busy_timeout").value_or(0), 1000);
 }
 
+TEST(Database, EmptyTextIsBoundAsEmptyAndBytesAsBytes) {
+  TempDir dir;
+  auto db = Db::open((dir.path() / "q.db").string());
+  db->exec("CREATE TABLE t (v)");
+  db->run("INSERT INTO t VALUES (?)", std::string_view());  // a view with no data at all
+  EXPECT_EQ(db->scalar("SELECT COUNT(*) FROM t WHERE v = ''"), 1);
+  const std::string bytes("\x89\0\xFF\0", 4);
+  Stmt insert = db->prepare("INSERT INTO t VALUES (?)");
+  insert.bind_blob(1, bytes).run();
+  Stmt read = db->prepare("SELECT v, typeof(v) FROM t WHERE typeof(v) = 'blob'");
+  ASSERT_TRUE(read.step());
+  EXPECT_EQ(read.blob_at(0), bytes);
+}
+
 TEST(Database, MigrationsAreNumberedFromOneWithoutGaps) {
   int expected = 1;
   for (const auto& m : all_migrations()) {

@@ -147,6 +147,17 @@ TEST_F(Seed, SomeProductsComeInVariantGroups) {
   EXPECT_EQ(count("SELECT COUNT(*) FROM products WHERE variant_group_id IS NOT NULL AND variant_label IS NULL"), 0);
 }
 
+TEST_F(Seed, AFewProductsAreArchivedAndUnitProductsNameTheirBrand) {
+  EXPECT_EQ(count("SELECT COUNT(*) FROM products WHERE is_active = 0"), 3);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM products p JOIN product_stock ps ON ps.product_id = p.id "
+                  "WHERE p.is_active = 0 AND ps.quantity != 0"),
+            0);
+  // The brand is the end of the name of every branded product.
+  EXPECT_GT(count("SELECT COUNT(*) FROM products WHERE brand IS NOT NULL"), 200);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM products WHERE brand IS NOT NULL AND name NOT LIKE '% ' || brand"), 0);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM products WHERE sale_mode = 'bulk' AND brand IS NOT NULL"), 0);
+}
+
 TEST_F(Seed, CustomersHaveValidDistinctRuts) {
   EXPECT_EQ(count("SELECT COUNT(*) FROM customers"), 30);
   Stmt s = db_->prepare("SELECT rut, name, email, phone FROM customers");

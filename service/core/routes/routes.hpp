@@ -14,6 +14,11 @@ void register_screen_lock_routes(Router& router);
 void register_webauthn_routes(Router& router);
 void register_company_routes(Router& router);
 void register_update_routes(Router& router);
+void register_user_routes(Router& router);
+void register_product_routes(Router& router);
+void register_today_routes(Router& router);
+void register_achievement_routes(Router& router);
+void register_photo_request_routes(Router& router);
 // Only with --test-hooks / QUELMORA_TEST_HOOKS=1.
 void register_test_hook_routes(Router& router);
 
@@ -26,6 +31,11 @@ inline void register_all_routes(Router& router) {
   register_webauthn_routes(router);
   register_company_routes(router);
   register_update_routes(router);
+  register_user_routes(router);
+  register_product_routes(router);
+  register_today_routes(router);
+  register_achievement_routes(router);
+  register_photo_request_routes(router);
 }
 
 // Shared by the routes that sign someone in.

@@ -1,0 +1,18 @@
+#include "core/local_day.hpp"
+
+#include <date/tz.h>
+
+namespace quelmora::service {
+
+LocalDay santiago_day(TimePoint at) {
+  static const date::time_zone* const zone = date::locate_zone("America/Santiago");
+  const auto local = zone->to_local(std::chrono::floor<std::chrono::seconds>(at));
+  const auto day = date::floor<date::days>(local);
+  // Chile moves its clocks at midnight: a day may begin at 01:00 local time. For such a missing
+  // midnight the library answers the instant of the change, which is where the day begins.
+  const auto from = zone->to_sys(day, date::choose::earliest);
+  const auto to = zone->to_sys(day + date::days{1}, date::choose::earliest);
+  return LocalDay{date::format("%F", day), iso_utc(from), iso_utc(to)};
+}
+
+}  // namespace quelmora::service

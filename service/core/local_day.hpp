@@ -1,0 +1,22 @@
+#pragma once
+
+// The shop's calendar day. Chilean shops count "today" in America/Santiago, whose offset from UTC
+// changes twice a year, so the day's bounds come from the time-zone database, not a fixed offset.
+
+#include <string>
+
+#include "core/clock.hpp"
+
+namespace quelmora::service {
+
+struct LocalDay {
+  std::string date;  // "2026-03-01", the day in Santiago
+  // The day's first instant and the next day's, as stored timestamps (iso_utc), so that
+  // `created_at >= from AND created_at < to` selects the day.
+  std::string from;
+  std::string to;
+};
+
+LocalDay santiago_day(TimePoint at);
+
+}  // namespace quelmora::service
