@@ -7,8 +7,8 @@ import { CartLines } from '../../ui/selling/CartPanel';
 import { addProduct, confirmOverSell } from '../../ui/selling/cart/lines';
 import { buildCatalogIndexes } from '../../ui/selling/catalog/codeIndex';
 import { resolveScan } from '../../ui/selling/catalog/scan';
-import { listedProducts, listProducts, prepareSearch } from '../../ui/selling/catalog/search';
-import { buildVariantIndex, groupListing } from '../../ui/selling/catalog/variants';
+import { listedProducts, listProducts, prepareSearch, walkListing } from '../../ui/selling/catalog/search';
+import { buildVariantIndex, gridFor } from '../../ui/selling/catalog/variants';
 import type { CartLine, PosProduct } from '../../ui/selling/types';
 import { generateCatalog } from './catalog';
 
@@ -52,8 +52,7 @@ function searchRun(size: number) {
   const ours = () =>
     texts.map((text) => {
       const start = performance.now();
-      const listing = listProducts(searchIndex, text, 'Todo');
-      const grid = groupListing(listing, variants, true, SHOWN);
+      const grid = gridFor(walkListing(searchIndex, text, 'Todo'), searchIndex, variants, true, SHOWN);
       sink += grid.items.length + grid.total;
       return performance.now() - start;
     });

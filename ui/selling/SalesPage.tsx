@@ -30,8 +30,15 @@ import {
   type ScanNotice,
   scanNoticeLines,
 } from './catalog/scan';
-import { ALL_CATEGORIES, categoryChips, listedProducts, listProducts, searchIndexFor } from './catalog/search';
-import { buildVariantIndex, groupListing } from './catalog/variants';
+import {
+  ALL_CATEGORIES,
+  categoryChips,
+  listedProducts,
+  listProducts,
+  searchIndexFor,
+  walkListing,
+} from './catalog/search';
+import { buildVariantIndex, gridFor } from './catalog/variants';
 import { DiscountEditor } from './DiscountEditor';
 import { OpenLineDialog } from './OpenLineDialog';
 import { OverSellDialog } from './OverSellDialog';
@@ -129,13 +136,13 @@ export function SalesPage({ onCharge, onExchange, linkedCustomer = null, process
 
   const deferredSearch = useDeferredValue(search);
   const listing = useMemo(
-    () => listProducts(searchIndex, deferredSearch, category),
+    () => walkListing(searchIndex, deferredSearch, category),
     [searchIndex, deferredSearch, category],
   );
   const groupVariants = company?.inventory_group_variants !== false;
   const grid = useMemo(
-    () => groupListing(listing, variantIndex, groupVariants, shown),
-    [listing, variantIndex, groupVariants, shown],
+    () => gridFor(listing, searchIndex, variantIndex, groupVariants, shown),
+    [listing, searchIndex, variantIndex, groupVariants, shown],
   );
   const archivedMatch = indexes.archived.exact.get(deferredSearch.trim().toLowerCase()) ?? null;
 

@@ -203,7 +203,8 @@ export interface SearchIndex {
   all: LaidOut;
   /** 1 where some branch holds the product. */
   inStock: Uint8Array;
-  last: { q: string; matches: Int32Array } | null;
+  /** The last search: its query, its matches (ascending) and their scores. */
+  last: { q: string; matches: Int32Array; scores: Uint8Array | null } | null;
 }
 
 function addTo(map: Map<string, number[]>, key: string, position: number): void {
@@ -359,13 +360,20 @@ function narrows(previous: string, next: string): boolean {
   return previous !== '' && stripZeros(previous) !== '' && next.startsWith(previous);
 }
 
-/** Below this many candidates, checking the last search's matches one by one is the quicker way. */
+/** Up to this many products, checking the last search's matches one by one beats searching the catalogue. */
 const NARROW_LIMIT = 8192;
 
-/** The products a query matches (positions in `entries`, ascending) with their scores. */
-function search(index: SearchIndex, query: SearchQuery): { matches: Int32Array; scoreOf: (k: number) => number } {
+/** Whether the last search's matches can be narrowed to this query's. */
+function canNarrow(index: SearchIndex, query: SearchQuery): boolean {
   const last = index.last;
-  if (last && (last.q === query.q || narrows(last.q, query.q)) && last.matches.length <= NARROW_LIMIT) {
+  return last !== null && last.matches.length <= NARROW_LIMIT && (last.q === query.q || narrows(last.q, query.q));
+}
+
+/** The products a query matches (positions in `entries`, ascending) with their scores, in the same order. */
+function search(index: SearchIndex, query: SearchQuery): { matches: Int32Array; scores: Uint8Array } {
+  const last = index.last;
+  if (last?.scores && last.q === query.q) return { matches: last.matches, scores: last.scores };
+  if (last && canNarrow(index, query)) {
     const kept = new Int32Array(last.matches.length);
     const keptScores = new Uint8Array(last.matches.length);
     let k = 0;
@@ -375,13 +383,15 @@ function search(index: SearchIndex, query: SearchQuery): { matches: Int32Array; 
       keptScores[k] = entryScore(entry, query);
       kept[k++] = last.matches[i];
     }
-    const matches = kept.subarray(0, k);
-    index.last = { q: query.q, matches };
-    return { matches, scoreOf: (j) => keptScores[j] };
+    const found = { q: query.q, matches: kept.subarray(0, k), scores: keptScores.subarray(0, k) };
+    index.last = found;
+    return found;
   }
   const { matches, scores } = searchAll(index, query);
-  index.last = { q: query.q, matches };
-  return { matches, scoreOf: (j) => scores[matches[j]] };
+  const inOrder = new Uint8Array(matches.length);
+  for (let k = 0; k < matches.length; k++) inOrder[k] = scores[matches[k]];
+  index.last = { q: query.q, matches, scores: inOrder };
+  return index.last as { matches: Int32Array; scores: Uint8Array };
 }
 
 /** The category chip that keeps every product. */
@@ -434,7 +444,7 @@ export function listProducts(index: SearchIndex, text: string, category = ALL_CA
     }
     return { order: Int32Array.from(kept), scores: new Uint8Array(kept.length), emptySearch: true, index };
   }
-  const { matches, scoreOf } = search(index, query);
+  const { matches, scores: matchScores } = search(index, query);
   // A counting sort over the twenty buckets: stable, and linear in the number of matches.
   const bucketOf = new Uint8Array(matches.length);
   const counts = new Uint32Array(SCORE_ORDER.length * 2);
@@ -445,7 +455,7 @@ export function listProducts(index: SearchIndex, text: string, category = ALL_CA
       bucketOf[k] = SKIPPED;
       continue;
     }
-    const bucket = SCORE_RANK[scoreOf(k)] * 2 + 1 - inStock[position];
+    const bucket = SCORE_RANK[matchScores[k]] * 2 + 1 - inStock[position];
     bucketOf[k] = bucket;
     counts[bucket] += 1;
     listedCount += 1;
@@ -459,7 +469,7 @@ export function listProducts(index: SearchIndex, text: string, category = ALL_CA
     if (bucket === SKIPPED) continue;
     const at = starts[bucket]++;
     order[at] = matches[k];
-    scores[at] = scoreOf(k);
+    scores[at] = matchScores[k];
   }
   return { order, scores, emptySearch: false, index };
 }
@@ -484,4 +494,185 @@ export function searchIndexFor(products: readonly PosProduct[]): SearchIndex {
     preparedMemo.set(products, index);
   }
   return index;
+}
+
+/**
+ * The counter's list read in order only as far as it is needed. What it holds and which products
+ * are strong (score 60 or more, the search hit a code) is known at once; the order of the rest is
+ * worked out bucket by bucket while it is walked, so a screen showing the first entries of a list
+ * of thousands pays for little more than finding them. It lists exactly what `listProducts` lists.
+ */
+export interface ListingWalk {
+  emptySearch: boolean;
+  /** How many products are listed. */
+  count: number;
+  /** 1 for each listed position of the catalogue. */
+  listed: Uint8Array;
+  /** 1 for each listed product with a score of 60 or more. */
+  strong: Uint8Array;
+  /** Calls `visit` with the listed positions in listing order until it answers false. */
+  walk(visit: (position: number) => boolean): void;
+}
+
+/** A listing already in order, walked as it stands. */
+function walkOf(listing: Listing): ListingWalk {
+  const n = listing.index.entries.length;
+  const listed = new Uint8Array(n);
+  const strong = new Uint8Array(n);
+  listing.order.forEach((position, k) => {
+    listed[position] = 1;
+    if (!listing.emptySearch && listing.scores[k] >= 60) strong[position] = 1;
+  });
+  return {
+    emptySearch: listing.emptySearch,
+    count: listing.order.length,
+    listed,
+    strong,
+    walk(visit) {
+      for (const position of listing.order) if (!visit(position)) return;
+    },
+  };
+}
+
+/** Products whose name starts with the query: the query right after a record's leading blank. */
+function markNameStarts(index: SearchIndex, q: string, marks: Uint8Array): void {
+  const { text, starts } = index.names;
+  const needle = `\n ${q}`;
+  if (text.startsWith(` ${q}`)) marks[0] = 1;
+  let at = text.indexOf(needle);
+  let position = 0;
+  while (at >= 0) {
+    // The line break ends one product; the name after it is the next one's.
+    while (starts[position + 1] <= at + 1) position += 1;
+    marks[position] = 1;
+    at = text.indexOf(needle, at + 1);
+  }
+}
+
+export function walkListing(index: SearchIndex, text: string, category = ALL_CATEGORIES): ListingWalk {
+  const { entries, inStock } = index;
+  const n = entries.length;
+  const query = prepareQuery(text);
+  const byCategory = category !== ALL_CATEGORIES;
+  const listed = new Uint8Array(n);
+  const strong = new Uint8Array(n);
+  let count = 0;
+
+  if (query.q === '') {
+    for (let i = 0; i < n; i++) {
+      const entry = entries[i];
+      if (byCategory && entry.category !== category) continue;
+      if (entry.isActive && inStock[i] === 1) {
+        listed[i] = 1;
+        count += 1;
+      }
+    }
+    return {
+      emptySearch: true,
+      count,
+      listed,
+      strong,
+      walk(visit) {
+        for (let i = 0; i < n; i++) if (listed[i] === 1 && !visit(i)) return;
+      },
+    };
+  }
+
+  if (canNarrow(index, query)) return walkOf(listProducts(index, text, category));
+
+  const { q, qz } = query;
+  // Codes, as the whole-catalogue search scores them.
+  const byCode = new Uint8Array(n);
+  const owners = index.codeOwners;
+  const zless = index.codesZ;
+  const raise = (position: number, score: number) => {
+    if (byCode[position] < score) byCode[position] = score;
+  };
+  const startsWithoutZeros = (record: number) => qz !== '' && zless[record].startsWith(qz);
+  eachHolding(index.codes, q, (record, offset) =>
+    raise(owners[record], offset === 0 || startsWithoutZeros(record) ? 80 : 60),
+  );
+  if (query.zeroRule) {
+    eachHolding(index.codes, qz, (record) => {
+      listed[owners[record]] = 1;
+      if (startsWithoutZeros(record)) raise(owners[record], 80);
+    });
+  }
+  if (qz !== '') for (const position of index.exactZ.get(qz) ?? []) raise(position, 100);
+  for (const position of index.exact.get(q) ?? []) raise(position, 100);
+
+  // Every product holding the query in one of its texts.
+  eachHolding(index.all, q, (position) => {
+    listed[position] = 1;
+  });
+  let held: Uint8Array | null = null;
+  if (query.words.length > 0) {
+    const longest = query.words.reduce((a, b) => (b.length > a.length ? b : a));
+    const words = new Uint8Array(n);
+    eachHolding(index.all, longest, (position) => {
+      if (wordsMatch(entries[position], query)) words[position] = 1;
+    });
+    held = words;
+  }
+  const positions: number[] = [];
+  const matches: number[] = [];
+  for (let i = 0; i < n; i++) {
+    if (byCode[i] !== 0 || held?.[i] === 1) listed[i] = 1;
+    if (listed[i] === 0) continue;
+    matches.push(i);
+    if (byCategory && entries[i].category !== category) {
+      listed[i] = 0;
+      continue;
+    }
+    if (byCode[i] >= 60) strong[i] = 1;
+    positions.push(i);
+  }
+  count = positions.length;
+  // The next keystroke narrows these; their scores are worked out only if it needs them.
+  index.last = { q, matches: Int32Array.from(matches), scores: null };
+
+  return {
+    emptySearch: false,
+    count,
+    listed,
+    strong,
+    walk(visit) {
+      // Emits one score's products, those held somewhere first, each in catalogue order.
+      const emit = (wanted: (position: number) => boolean): boolean => {
+        for (let stock = 1; stock >= 0; stock -= 1) {
+          for (const position of positions) {
+            if (inStock[position] === stock && wanted(position) && !visit(position)) return false;
+          }
+        }
+        return true;
+      };
+      for (const score of [100, 80, 60]) if (!emit((p) => byCode[p] === score)) return;
+      const rest = (p: number) => byCode[p] === 0;
+
+      const nameStarts = new Uint8Array(n);
+      markNameStarts(index, q, nameStarts);
+      if (!emit((p) => rest(p) && nameStarts[p] === 1)) return;
+
+      // The other name levels, then the brand levels, only when the walk gets this far.
+      const byName = new Uint8Array(n);
+      eachHolding(index.names, q, (position, offset) => {
+        if (offset === 1) byName[position] = NAME_STARTS;
+        else if (!query.singleWord) byName[position] = NAME_HOLDS;
+        else if (index.names.text.charCodeAt(index.names.starts[position] + offset - 1) === 32)
+          byName[position] = WORD_STARTS;
+        else byName[position] = entries[position].spacedName.includes(query.wordStart) ? WORD_STARTS : NAME_HOLDS;
+      });
+      if (!emit((p) => rest(p) && byName[p] === WORD_STARTS)) return;
+      if (!emit((p) => rest(p) && byName[p] === NAME_HOLDS)) return;
+      const byBrand = new Uint8Array(n);
+      eachHolding(index.brands, q, (position, offset) => {
+        byBrand[position] = offset === 0 ? BRAND_STARTS : BRAND_HOLDS;
+      });
+      const noText = (p: number) => rest(p) && byName[p] === 0;
+      if (!emit((p) => noText(p) && byBrand[p] === 0 && held?.[p] === 1)) return;
+      if (!emit((p) => noText(p) && byBrand[p] === BRAND_STARTS)) return;
+      if (!emit((p) => noText(p) && byBrand[p] === BRAND_HOLDS)) return;
+      emit((p) => noText(p) && byBrand[p] === 0 && held?.[p] !== 1);
+    },
+  };
 }

@@ -2,8 +2,8 @@ import { describe, expect, it } from 'vitest';
 import { product, stock } from '../test-fixtures';
 import type { PosProduct, VariantGroup } from '../types';
 import { variantLabel } from './labels';
-import { listProducts, prepareSearch } from './search';
-import { buildVariantIndex, groupListing, groupSummary, pluralAxis, sortMembers } from './variants';
+import { listProducts, prepareSearch, walkListing } from './search';
+import { buildVariantIndex, gridFor, groupListing, groupSummary, pluralAxis, sortMembers } from './variants';
 
 const tallas: VariantGroup = { id: 1, name: 'Polera básica', axis_label: 'Talla' };
 const colores: VariantGroup = { id: 2, name: 'Taza', axis_label: 'Color' };
@@ -133,4 +133,61 @@ describe('group tile', () => {
   ])('variant label of %j', (fields, group, expected) => {
     expect(variantLabel(product(fields), group)).toBe(expected);
   });
+});
+
+describe('the grid read only as far as shown', () => {
+  const words = ['pan', 'panal', 'café', 'cafetera', 'azul', '00', '0012', 'té', 'polar', 'sur', 'ñandú'];
+  const groups: VariantGroup[] = [
+    { id: 1, name: 'Pan', axis_label: 'Tamaño' },
+    { id: 2, name: 'Café', axis_label: '' },
+  ];
+  const products = Array.from({ length: 200 }, (_, i) =>
+    product({
+      name: `${words[i % 11]} ${words[(i * 7) % 11]}${i % 5 === 0 ? `  ${words[(i * 3) % 11]}` : ''}`,
+      brand: i % 4 === 0 ? null : words[(i * 5) % 11],
+      sku: i % 3 === 0 ? `00${i}` : `PAN-${i}`,
+      barcode: i % 2 === 0 ? `0${(i * 37) % 1000}` : null,
+      category: i % 3 === 0 ? 'Almacén' : 'Bebidas',
+      is_active: i % 13 !== 0,
+      // Groups 1 and 2 are described; 3 is not.
+      variant_group_id: i % 4 === 1 ? 1 + (i % 3) : null,
+      variant_value: String(i),
+      ...(i % 6 === 0 ? { stocks: [] } : {}),
+    }),
+  );
+  const search = prepareSearch(products);
+  const index = buildVariantIndex(products, groups);
+  const shape = (grid: { items: ReturnType<typeof groupListing>['items']; total: number }) => ({
+    total: grid.total,
+    items: grid.items.map((item) => (item.kind === 'group' ? `g${item.group.id}` : `p${item.product.id}`)),
+  });
+
+  it('the catalogue above does make group tiles, so the comparison covers them', () => {
+    const tiles = (text: string) =>
+      gridFor(walkListing(search, text), search, index, true, 120)
+        .items.flatMap((item) => (item.kind === 'group' ? [item.group.id] : []))
+        .sort();
+    expect(tiles('')).toEqual([1, 2]);
+    expect(tiles('azul')).toEqual([1, 2]);
+  });
+
+  it.each(['', 'p', 'pan', 'pan ', 'panal azul', 'cafe', 'te', '0', '00', '001', '12', 'pan-1', 'azul sur', 'xyz'])(
+    '%j lists the same grid both ways',
+    (text) => {
+      for (const category of ['Todo', 'Almacén']) {
+        for (const enabled of [true, false]) {
+          for (const limit of [1, 5, 120]) {
+            const reference = groupListing(
+              listProducts(prepareSearch(products), text, category),
+              index,
+              enabled,
+              limit,
+            );
+            const walked = gridFor(walkListing(search, text, category), search, index, enabled, limit);
+            expect(shape(walked), `${category} ${enabled} ${limit}`).toEqual(shape(reference));
+          }
+        }
+      }
+    },
+  );
 });

@@ -2,7 +2,7 @@
 // the search pointed at one of them by its code.
 import { formatMoney } from '../../core/money';
 import type { PosProduct, VariantGroup } from '../types';
-import type { Listing, SearchEntry } from './search';
+import type { Listing, ListingWalk, SearchEntry, SearchIndex } from './search';
 import { availableThousandthsIn, totalAvailableThousandths } from './stock';
 
 /** A score from which a listed product stands on its own tile: the search hit its code. */
@@ -182,4 +182,60 @@ export function sortMembers(members: readonly PosProduct[]): PosProduct[] {
     if (na !== null && nb !== null) return na - nb;
     return collator.compare(va, vb);
   });
+}
+
+/**
+ * The same grid as `groupListing`, from a listing read only as far as the entries shown: what the
+ * counter computes on every keystroke.
+ */
+export function gridFor(
+  listing: ListingWalk,
+  search: SearchIndex,
+  index: VariantIndex,
+  enabled: boolean,
+  limit: number,
+): Grid {
+  const { entries } = search;
+  const { listed, strong } = listing;
+  const items: GridItem[] = [];
+  const own = (position: number) => {
+    items.push({ kind: 'product', product: entries[position].product, entry: entries[position] });
+  };
+  if (!enabled || index.groups.size === 0) {
+    listing.walk((position) => {
+      own(position);
+      return items.length < limit;
+    });
+    return { items: items.slice(0, limit), total: listing.count };
+  }
+  const { slotOf, slotGroups, slotIds } = index;
+  const weakCount = new Int32Array(slotIds.length);
+  for (let i = 0; i < listed.length; i++) {
+    if (listed[i] === 1 && strong[i] === 0 && slotOf[i] >= 0) weakCount[slotOf[i]] += 1;
+  }
+  // Each product stands alone unless its group gets a tile; each such group is one tile.
+  const tiled = (slot: number) => slotGroups[slot] !== undefined && weakCount[slot] >= 2;
+  let total = 0;
+  for (let i = 0; i < listed.length; i++) {
+    if (listed[i] === 0) continue;
+    const slot = slotOf[i];
+    if (slot < 0 || strong[i] === 1 || !tiled(slot)) total += 1;
+  }
+  for (let slot = 0; slot < slotIds.length; slot++) if (tiled(slot)) total += 1;
+
+  const placed = new Uint8Array(slotIds.length);
+  if (limit > 0) {
+    listing.walk((position) => {
+      const slot = slotOf[position];
+      if (slot < 0 || strong[position] === 1 || !tiled(slot)) {
+        own(position);
+      } else if (placed[slot] === 0) {
+        placed[slot] = 1;
+        const group = slotGroups[slot] as VariantGroup;
+        items.push({ kind: 'group', group, members: index.members.get(slotIds[slot]) ?? [entries[position].product] });
+      }
+      return items.length < limit;
+    });
+  }
+  return { items, total };
 }
