@@ -262,6 +262,21 @@ describe('the cart', () => {
 });
 
 describe('the catalogue', () => {
+  it('shows 120 entries at a time, and a new search starts again from 120', async () => {
+    const many = Array.from({ length: 125 }, (_, i) =>
+      product({ name: `Lápiz ${i + 1}`, sku: `L-${i + 1}`, stocks: [stock(COUNTER_BRANCH, 2)] }),
+    );
+    const { field, user } = await openCounter(cashierAccount(), { catalog: { products: [aceite, ...many] } });
+    const tiles = () => document.querySelectorAll('.sales-grid .sales-tile').length;
+    expect(tiles()).toBe(120);
+    await user.click(screen.getByRole('button', { name: 'Mostrar más (6 restantes)' }));
+    expect(tiles()).toBe(126);
+    expect(screen.queryByRole('button', { name: /Mostrar más/ })).not.toBeInTheDocument();
+    await user.type(field, 'lapiz');
+    await vi.waitFor(() => expect(tiles()).toBe(120));
+    expect(screen.getByRole('button', { name: 'Mostrar más (5 restantes)' })).toBeInTheDocument();
+  });
+
   it('a cart never follows the user into another company', async () => {
     serveCounter(ctx.server, { catalog: CATALOG });
     const { session } = await renderSignedIn(ctx.server, STAFF, <SalesPage />);
