@@ -10,7 +10,9 @@
 #include <map>
 #include <set>
 
+#include "core/cart_pricing.hpp"
 #include "core/local_day.hpp"
+#include "core/money.hpp"
 #include "core/rut.hpp"
 #include "support.hpp"
 
@@ -246,6 +248,120 @@ TEST_F(Counter, SellersOfABranchAreItsCashiersAndTheOwners) {
   EXPECT_EQ(svc_.get("/api/users/sellers?branch_id=" + std::to_string(their_branch), cashier_).status, 404);
   EXPECT_EQ(svc_.get("/api/users/sellers", cashier_).status, 422);
   EXPECT_EQ(svc_.get("/api/users/sellers?branch_id=1%20OR%201", cashier_).status, 422);
+}
+
+TEST(CartArithmetic, DiscountsAndNet) {
+  struct Case {
+    std::int64_t base;
+    double value;
+    bool percent;
+    std::int64_t discount;
+  };
+  for (const auto& c : std::vector<Case>{{10000, 150, true, 10000},
+                                         {10000, 15000, false, 10000},
+                                         {10000, 10, true, 1000},
+                                         {9990, 12.5, true, 1249},  // 1248,75 rounds up
+                                         {1005, 50, true, 503},     // a half rounds up
+                                         {10000, 0, true, 0},
+                                         {0, 10, true, 0},
+                                         {5000, 2000, false, 2000}}) {
+    EXPECT_EQ(discount_of(c.base, c.value, c.percent), c.discount) << c.base << " " << c.value;
+  }
+  EXPECT_EQ(net_of(1000), 840);
+  EXPECT_EQ(1000 - net_of(1000), 160);
+  EXPECT_EQ(net_of(0), 0);
+  EXPECT_EQ(net_of(119), 100);
+}
+
+class Quote : public Counter {
+ protected:
+  void SetUp() override {
+    bulk_ = *db_->scalar("SELECT id FROM products WHERE name = 'Porotos a granel'");
+    unit_ = *db_->scalar("SELECT id FROM products WHERE name = 'Leche entera 1 L Los Alerces'");
+    db_->run("UPDATE products SET price = 1000 WHERE id = ?", bulk_);
+    db_->run("UPDATE products SET price = 10000 WHERE id = ?", unit_);
+  }
+  RunningService::Answer quote(const json& body, const std::string& token) {
+    return svc_.post("/api/sales/quote", body, token);
+  }
+  json catalog_item(std::int64_t id, json quantity, json extra = json::object()) {
+    json item{{"item_type", "catalog"}, {"product_id", id}, {"quantity", quantity}};
+    item.update(extra);
+    return item;
+  }
+  std::int64_t bulk_ = 0;
+  std::int64_t unit_ = 0;
+};
+
+TEST_F(Quote, PricesComeFromTheCatalogueInWholePesos) {
+  struct Case {
+    json body;
+    std::int64_t total;
+  };
+  const std::vector<Case> cases{
+      // 1,005 kg at $1.000 the kilo.
+      {json{{"items", {catalog_item(bulk_, 1.005)}}}, 1005},
+      {json{{"items", {catalog_item(bulk_, 0.125)}}}, 125},
+      {json{{"items", {catalog_item(unit_, 3)}}}, 30000},
+      // A price sent along is not the price.
+      {json{{"items", {catalog_item(unit_, 1, {{"unit_price", 1}, {"price", 1}})}}}, 10000},
+      {json{{"items", {catalog_item(unit_, 1, {{"discount_value", 150}, {"discount_type", "percent"}})}}}, 0},
+      {json{{"items", {catalog_item(unit_, 1, {{"discount_value", 15000}, {"discount_type", "amount"}})}}}, 0},
+      // The global discount applies to the sum of the lines after their own discounts.
+      {json{{"items", {catalog_item(unit_, 2, {{"discount_value", 5000}, {"discount_type", "amount"}}),
+                       catalog_item(bulk_, 1.5)}},
+            {"discount_value", 10},
+            {"discount_type", "percent"}},
+       round_half_away((15000 + 1500) * 90, 100)},
+  };
+  for (const auto& c : cases) {
+    const auto answer = quote(c.body, cashier_);
+    ASSERT_EQ(answer.status, 200) << c.body.dump() << answer.body.dump();
+    EXPECT_EQ(answer.body["total"], c.total) << c.body.dump();
+    const auto total = answer.body["total"].get<std::int64_t>();
+    EXPECT_EQ(answer.body["net"].get<std::int64_t>() + answer.body["iva"].get<std::int64_t>(), total);
+  }
+}
+
+TEST_F(Quote, CartsTheShopDoesNotAllowAreRefused) {
+  const auto archived = *db_->scalar("SELECT id FROM products WHERE is_active = 0 LIMIT 1");
+  register_other_shop(svc_);
+  const std::vector<json> refused{
+      json::object(),
+      json{{"items", json::array()}},
+      json{{"items", {catalog_item(unit_, 1.5)}}},
+      json{{"items", {catalog_item(unit_, 0)}}},
+      json{{"items", {catalog_item(bulk_, 1.0005)}}},
+      json{{"items", {catalog_item(bulk_, -1)}}},
+      json{{"items", {catalog_item(archived, 1)}}},
+      json{{"items", {catalog_item(999999, 1)}}},
+      json{{"items", {catalog_item(unit_, 1), catalog_item(unit_, 1)}}},
+      json{{"items", {catalog_item(unit_, 1, {{"discount_value", -5}})}}},
+      json{{"items", {catalog_item(unit_, 1, {{"discount_type", "gratis"}, {"discount_value", 5}})}}},
+      json{{"items", {catalog_item(unit_, 1)}}, {"points_redeem", 100}},
+  };
+  for (const auto& body : refused) EXPECT_EQ(quote(body, cashier_).status, 422) << body.dump();
+}
+
+TEST_F(Quote, OpenLinesFollowTheShopsPolicyAndTheCashiersLimit) {
+  auto open_line = [](std::int64_t amount) {
+    return json{{"item_type", "open"}, {"description", "  Ajuste   de cadena "}, {"amount", amount}};
+  };
+  const json two{{"items", {open_line(30000), open_line(20000)}}};
+  // Off by default.
+  EXPECT_EQ(quote(two, owner_).status, 403);
+  db_->run(R"(UPDATE companies SET settings = '{"open_sale_policy": "owner"}' WHERE id = 1)");
+  const auto owners = quote(two, owner_);
+  ASSERT_EQ(owners.status, 200) << owners.body.dump();
+  EXPECT_EQ(owners.body["total"], 50000);
+  EXPECT_EQ(owners.body["items"][0]["description"], "Ajuste de cadena");
+  EXPECT_EQ(quote(two, cashier_).status, 403);
+  db_->run(R"(UPDATE companies SET settings = '{"open_sale_policy": "cashier", "open_sale_cashier_max_amount": 50000}' WHERE id = 1)");
+  EXPECT_EQ(quote(two, cashier_).status, 200);
+  EXPECT_EQ(quote(json{{"items", {open_line(30000), open_line(20001)}}}, cashier_).status, 422);
+  EXPECT_EQ(quote(json{{"items", {open_line(4'000'001)}}}, owner_).status, 422);
+  EXPECT_EQ(quote(json{{"items", {json{{"item_type", "open"}, {"description", "ab"}, {"amount", 1000}}}}}, owner_).status,
+            422);
 }
 
 TEST(SantiagoDay, BoundsFollowTheClockChanges) {
