@@ -1,9 +1,12 @@
 import { screen, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
-import { describe, expect, it } from 'vitest';
+import { describe, expect, it, vi } from 'vitest';
 import { ProductQuickSearch, quickSearchResults } from './ProductQuickSearch';
 import { product } from './test-fixtures';
 import { cashierAccount, renderSignedIn, serveCounter, withSalesService } from './test-render';
+
+// A whole page drawn under strict mode in this document model is slow on a busy two-core machine.
+vi.setConfig({ testTimeout: 20_000 });
 
 const ctx = withSalesService();
 

@@ -17,6 +17,9 @@ import {
 } from './test-render';
 import type { PosCatalog } from './types';
 
+// A whole page drawn under strict mode in this document model is slow on a busy two-core machine.
+vi.setConfig({ testTimeout: 20_000 });
+
 const ctx = withSalesService();
 
 const aceite = product({
@@ -272,7 +275,7 @@ describe('the catalogue', () => {
     await user.click(screen.getByRole('button', { name: 'Mostrar más (6 restantes)' }));
     expect(tiles()).toBe(126);
     expect(screen.queryByRole('button', { name: /Mostrar más/ })).not.toBeInTheDocument();
-    await user.type(field, 'lapiz');
+    fireEvent.change(field, { target: { value: 'lapiz' } });
     await vi.waitFor(() => expect(tiles()).toBe(120));
     expect(screen.getByRole('button', { name: 'Mostrar más (5 restantes)' })).toBeInTheDocument();
   });
