@@ -84,6 +84,8 @@ Service::Service(Config config)
   server_.set_payload_max_length(state_.config.max_body_bytes);
   const std::size_t workers = std::max<std::size_t>(state_.config.worker_threads, 1);
   server_.new_task_queue = [workers] { return new httplib::ThreadPool(workers); };
+  // httplib closes a connection after 5 requests by default; a browser would reconnect all day.
+  server_.set_keep_alive_max_count(1000);
   server_.set_keep_alive_timeout(static_cast<time_t>(std::max<std::int64_t>(state_.config.keep_alive_timeout.count(), 1)));
 
   // httplib's default also sets SO_REUSEPORT, which lets a second service bind the same port
