@@ -100,7 +100,8 @@ json price_cart(Db& db, const AuthContext& auth, const json& company, const json
   }
   if (items_it->size() > kMaxItems) throw field_errors({{json{"body", "items"}, "El carrito tiene demasiadas líneas."}});
 
-  const std::string policy = company.value("open_sale_policy", "disabled");
+  const json& policy_json = company.contains("open_sale_policy") ? company["open_sale_policy"] : json();
+  const std::string policy = policy_json.is_string() ? policy_json.get<std::string>() : "disabled";
   const bool owner = auth.role == "owner";
   const json& cashier_max_json = company.contains("open_sale_cashier_max_amount") ? company["open_sale_cashier_max_amount"] : json();
   const std::int64_t cashier_max = cashier_max_json.is_number() ? cashier_max_json.get<std::int64_t>() : 0;
@@ -121,7 +122,8 @@ json price_cart(Db& db, const AuthContext& auth, const json& company, const json
       errors.push_back({loc, "Cada línea debe ser un objeto."});
       continue;
     }
-    const std::string type = item.value("item_type", "");
+    const json& type_json = item.contains("item_type") ? item["item_type"] : json();
+    const std::string type = type_json.is_string() ? type_json.get<std::string>() : "";
     if (type == "open") {
       if (policy == "disabled" || (!owner && (policy != "cashier" || cashier_max <= 0))) {
         throw text_error(403, "Esta empresa no permite ventas libres para tu usuario.");

@@ -339,6 +339,9 @@ TEST_F(Quote, CartsTheShopDoesNotAllowAreRefused) {
       json{{"items", {catalog_item(unit_, 1, {{"discount_value", -5}})}}},
       json{{"items", {catalog_item(unit_, 1, {{"discount_type", "gratis"}, {"discount_value", 5}})}}},
       json{{"items", {catalog_item(unit_, 1)}}, {"points_redeem", 100}},
+      json{{"items", {json{{"item_type", 7}, {"product_id", unit_}, {"quantity", 1}}}}},
+      json{{"items", {json{{"product_id", unit_}, {"quantity", 1}}}}},
+      json{{"items", json::array({"leche"})}},
   };
   for (const auto& body : refused) EXPECT_EQ(quote(body, cashier_).status, 422) << body.dump();
 }
