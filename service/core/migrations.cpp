@@ -332,6 +332,143 @@ CREATE TABLE stored_images (
 );
 CREATE INDEX stored_images_user ON stored_images(user_id, purpose);
 )sql"},
+    Migration{7, "checkout: sales, payments, stock movements, cash sessions, documents, customers", R"sql(
+-- A sale keeps what it was created with (prices, discounts, document data, delivery) so that what
+-- was charged can always be shown again, whatever the catalogue or the customer says later.
+ALTER TABLE sales ADD COLUMN created_by_user_id INTEGER REFERENCES users(id);
+ALTER TABLE sales ADD COLUMN subtotal INTEGER NOT NULL DEFAULT 0;
+ALTER TABLE sales ADD COLUMN global_discount INTEGER NOT NULL DEFAULT 0;
+ALTER TABLE sales ADD COLUMN discount_value REAL NOT NULL DEFAULT 0;
+ALTER TABLE sales ADD COLUMN discount_type TEXT NOT NULL DEFAULT 'amount';
+ALTER TABLE sales ADD COLUMN points_redeemed INTEGER NOT NULL DEFAULT 0;
+ALTER TABLE sales ADD COLUMN points_discount INTEGER NOT NULL DEFAULT 0;
+ALTER TABLE sales ADD COLUMN points_earned INTEGER NOT NULL DEFAULT 0;
+ALTER TABLE sales ADD COLUMN payment_method TEXT;
+ALTER TABLE sales ADD COLUMN document_type TEXT NOT NULL DEFAULT 'boleta';
+ALTER TABLE sales ADD COLUMN skip_dte INTEGER NOT NULL DEFAULT 0;
+ALTER TABLE sales ADD COLUMN skip_dte_reason TEXT;
+ALTER TABLE sales ADD COLUMN customer_rut TEXT;
+ALTER TABLE sales ADD COLUMN customer_name TEXT;
+ALTER TABLE sales ADD COLUMN customer_giro TEXT;
+ALTER TABLE sales ADD COLUMN customer_address TEXT;
+ALTER TABLE sales ADD COLUMN customer_comuna TEXT;
+ALTER TABLE sales ADD COLUMN delivery_method TEXT;
+ALTER TABLE sales ADD COLUMN pickup_branch_id INTEGER REFERENCES branches(id);
+ALTER TABLE sales ADD COLUMN shipping_address TEXT;
+ALTER TABLE sales ADD COLUMN shipping_cost INTEGER;
+ALTER TABLE sales ADD COLUMN cash_session_id INTEGER REFERENCES cash_sessions(id);
+ALTER TABLE sales ADD COLUMN pos_voucher TEXT;
+ALTER TABLE sales ADD COLUMN rejected_at TEXT;
+-- The simulated SII's answer: dte_status 'emitted' or 'failed', its environment and message.
+ALTER TABLE sales ADD COLUMN dte_environment TEXT;
+ALTER TABLE sales ADD COLUMN dte_error_message TEXT;
+ALTER TABLE sales ADD COLUMN dte_emitted_at TEXT;
+-- A folio is handed out once per document type in a company, whatever happens concurrently.
+CREATE UNIQUE INDEX sales_dte_folio ON sales(company_id, dte_type, dte_folio) WHERE dte_folio IS NOT NULL;
+CREATE INDEX sales_customer ON sales(customer_id);
+
+-- Bulk lines keep their quantity in thousandths of the sale unit (see the note above).
+ALTER TABLE sale_items ADD COLUMN item_type TEXT NOT NULL DEFAULT 'catalog' CHECK (item_type IN ('catalog', 'open'));
+ALTER TABLE sale_items ADD COLUMN is_bulk INTEGER NOT NULL DEFAULT 0;
+ALTER TABLE sale_items ADD COLUMN sale_unit TEXT;
+ALTER TABLE sale_items ADD COLUMN gross INTEGER;
+ALTER TABLE sale_items ADD COLUMN discount_value REAL NOT NULL DEFAULT 0;
+ALTER TABLE sale_items ADD COLUMN discount_type TEXT NOT NULL DEFAULT 'amount';
+-- Sold although the system counted no stock: kept so that a recount can find the product.
+ALTER TABLE sale_items ADD COLUMN sell_without_stock INTEGER NOT NULL DEFAULT 0;
+ALTER TABLE sale_items ADD COLUMN delivery_status TEXT NOT NULL DEFAULT 'delivered';
+ALTER TABLE sale_items ADD COLUMN delivery_notes TEXT;
+
+ALTER TABLE sale_payments ADD COLUMN note TEXT;
+ALTER TABLE sale_payments ADD COLUMN card_type TEXT;
+
+-- Every change of a branch's stock, with its cause. A sale moves stock once per line, when its
+-- payment is confirmed.
+CREATE TABLE stock_movements (
+  id INTEGER PRIMARY KEY,
+  company_id INTEGER NOT NULL REFERENCES companies(id),
+  product_id INTEGER NOT NULL REFERENCES products(id),
+  branch_id INTEGER NOT NULL REFERENCES branches(id),
+  quantity_change INTEGER NOT NULL,
+  reason TEXT NOT NULL,
+  sale_id INTEGER REFERENCES sales(id),
+  sale_item_id INTEGER REFERENCES sale_items(id),
+  sold_without_stock INTEGER NOT NULL DEFAULT 0,
+  user_id INTEGER REFERENCES users(id),
+  created_at TEXT NOT NULL
+);
+CREATE INDEX stock_movements_product ON stock_movements(product_id, branch_id);
+CREATE UNIQUE INDEX stock_movements_sale_item ON stock_movements(sale_item_id, reason) WHERE sale_item_id IS NOT NULL;
+
+-- One drawer per branch: at most one open session at a time.
+CREATE TABLE cash_sessions (
+  id INTEGER PRIMARY KEY,
+  company_id INTEGER NOT NULL REFERENCES companies(id),
+  branch_id INTEGER NOT NULL REFERENCES branches(id),
+  status TEXT NOT NULL DEFAULT 'open' CHECK (status IN ('open', 'closed')),
+  opened_by_user_id INTEGER NOT NULL REFERENCES users(id),
+  opened_at TEXT NOT NULL,
+  opening_amount INTEGER NOT NULL CHECK (opening_amount >= 0),
+  opening_expected INTEGER,
+  opening_confirmed INTEGER NOT NULL DEFAULT 0,
+  notes TEXT,
+  cash_sales_total INTEGER NOT NULL DEFAULT 0,
+  cash_sales_count INTEGER NOT NULL DEFAULT 0,
+  closed_by_user_id INTEGER REFERENCES users(id),
+  closed_at TEXT,
+  closing_expected INTEGER,
+  closing_declared INTEGER,
+  closing_notes TEXT
+);
+CREATE UNIQUE INDEX cash_sessions_one_open ON cash_sessions(branch_id) WHERE status = 'open';
+CREATE INDEX cash_sessions_company ON cash_sessions(company_id, opened_at);
+
+-- The simulated SII's folio ranges, per branch and document type (39 boleta, 33 factura).
+CREATE TABLE dte_folio_ranges (
+  id INTEGER PRIMARY KEY,
+  company_id INTEGER NOT NULL REFERENCES companies(id),
+  branch_id INTEGER NOT NULL REFERENCES branches(id),
+  dte_type INTEGER NOT NULL,
+  folio_from INTEGER NOT NULL,
+  folio_to INTEGER NOT NULL,
+  next_folio INTEGER NOT NULL,
+  environment TEXT NOT NULL DEFAULT 'sandbox',
+  created_at TEXT NOT NULL,
+  CHECK (folio_from <= folio_to)
+);
+CREATE INDEX dte_folio_ranges_branch ON dte_folio_ranges(branch_id, dte_type);
+
+-- How the simulated SII answers the next emissions (a test can make it fail).
+CREATE TABLE sii_simulation (
+  id INTEGER PRIMARY KEY CHECK (id = 1),
+  fail_next INTEGER NOT NULL DEFAULT 0,
+  fail_message TEXT
+);
+INSERT INTO sii_simulation (id, fail_next) VALUES (1, 0);
+
+-- Public links to a receipt's PDF: only the hash of the token is kept.
+CREATE TABLE dte_share_links (
+  id INTEGER PRIMARY KEY,
+  company_id INTEGER NOT NULL REFERENCES companies(id),
+  sale_id INTEGER NOT NULL REFERENCES sales(id),
+  token_hash TEXT NOT NULL UNIQUE,
+  created_by_user_id INTEGER REFERENCES users(id),
+  created_at TEXT NOT NULL
+);
+
+ALTER TABLE customers ADD COLUMN birthday TEXT;
+ALTER TABLE customers ADD COLUMN anniversary TEXT;
+ALTER TABLE customers ADD COLUMN giro TEXT;
+ALTER TABLE customers ADD COLUMN address TEXT;
+ALTER TABLE customers ADD COLUMN comuna TEXT;
+ALTER TABLE customers ADD COLUMN notes TEXT;
+ALTER TABLE customers ADD COLUMN custom_fields TEXT NOT NULL DEFAULT '{}';
+ALTER TABLE customers ADD COLUMN opt_in_marketing INTEGER NOT NULL DEFAULT 0;
+ALTER TABLE customers ADD COLUMN consent_source TEXT;
+ALTER TABLE customers ADD COLUMN attended_by_user_id INTEGER REFERENCES users(id);
+ALTER TABLE customers ADD COLUMN points_balance INTEGER NOT NULL DEFAULT 0 CHECK (points_balance >= 0);
+ALTER TABLE customers ADD COLUMN is_active INTEGER NOT NULL DEFAULT 1;
+)sql"},
 };
 
 void ensure_ledger(Db& db) {
