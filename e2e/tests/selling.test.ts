@@ -1,11 +1,7 @@
-import type { Browser, BrowserContext, Page } from 'playwright-core';
-import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
-import { launchBrowser } from '../harness/browser';
-import { type RunningService, startService } from '../harness/service';
+import type { Page } from 'playwright-core';
+import { beforeAll, describe, expect, it } from 'vitest';
 import { signInWithPassword } from '../harness/sign-in';
-
-const PASSWORD = 'Demo2026!';
-const CASHIER = 'caja@tienda-demo.cl';
+import { DEMO_CASHIER, DEMO_PASSWORD, type ServiceApi, signInByApi, useServiceAndBrowser } from '../harness/suite';
 
 interface Stock {
   branch_id: number;
@@ -28,25 +24,11 @@ function pesos(text: string): number {
 }
 
 describe('the sales screen against the local service', () => {
-  let service: RunningService;
-  let browser: Browser;
-  let closeBrowser: () => Promise<void>;
-  let token: string;
+  const suite = useServiceAndBrowser();
+  let api: ServiceApi;
   let branchId: number;
   let products: Product[];
-  const contexts: BrowserContext[] = [];
-  const pageErrors: string[] = [];
-
-  async function call<T>(method: string, path: string, body?: unknown): Promise<T> {
-    const response = await fetch(`${service.origin}/api${path}`, {
-      method,
-      headers: { 'Content-Type': 'application/json', ...(token ? { Authorization: `Bearer ${token}` } : {}) },
-      body: body === undefined ? undefined : JSON.stringify(body),
-    });
-    const answer = await response.json();
-    if (!response.ok) throw new Error(`${method} ${path}: ${response.status} ${JSON.stringify(answer)}`);
-    return answer as T;
-  }
+  const call = <T>(method: string, path: string, body?: unknown) => api.call<T>(method, path, body);
 
   const freeHere = (product: Product) => {
     const entry = product.stocks.find((stock) => stock.branch_id === branchId);
@@ -66,34 +48,17 @@ describe('the sales screen against the local service', () => {
   };
 
   beforeAll(async () => {
-    service = await startService();
-    ({ browser, close: closeBrowser } = await launchBrowser());
-    token = '';
-    token = (await call<{ access_token: string }>('POST', '/auth/login', { email: CASHIER, password: PASSWORD }))
-      .access_token;
+    api = await signInByApi(suite.service.origin, DEMO_CASHIER);
     const me = await call<{ user: { default_branch_id: number } }>('GET', '/auth/me');
     branchId = me.user.default_branch_id;
     products = (await call<{ products: Product[] }>('GET', '/products/pos-catalog')).products;
   });
 
-  afterAll(async () => {
-    await closeBrowser?.();
-    await service?.stop();
-  });
-
-  afterEach(async () => {
-    for (const context of contexts.splice(0)) await context.close();
-    expect(pageErrors.splice(0)).toEqual([]);
-  });
-
   /** The cashier at the counter, the catalogue loaded. */
   async function counter(): Promise<Page> {
-    const context = await browser.newContext({ viewport: { width: 1400, height: 900 } });
-    contexts.push(context);
-    const page = await context.newPage();
-    page.on('pageerror', (error) => pageErrors.push(error.message));
-    await signInWithPassword(page, service.origin, CASHIER, PASSWORD);
-    await page.goto(`${service.origin}/vender`);
+    const { page } = await suite.device();
+    await signInWithPassword(page, suite.service.origin, DEMO_CASHIER, DEMO_PASSWORD);
+    await page.goto(`${suite.service.origin}/vender`);
     await page.locator('.sales-tile').first().waitFor();
     return page;
   }
@@ -134,9 +99,7 @@ describe('the sales screen against the local service', () => {
     await expect(search(page).inputValue()).resolves.toBe('');
     // The same code again is one more of the same line.
     await scan(page, product.barcode as string);
-    await expect
-      .poll(() => cartLine(page, product.id).getByLabel('Cantidad').innerText())
-      .toBe('2');
+    await expect.poll(() => cartLine(page, product.id).getByLabel('Cantidad').innerText()).toBe('2');
     await expect(cart(page).locator('li.sales-line').count()).resolves.toBe(1);
   });
 
@@ -189,7 +152,13 @@ describe('the sales screen against the local service', () => {
     const quote = await call<{ total: number; net: number; iva: number }>('POST', '/sales/quote', {
       items: [
         { item_type: 'catalog', product_id: first.id, quantity: 2 },
-        { item_type: 'catalog', product_id: second.id, quantity: 1, discount_value: 10, discount_type: 'percent' },
+        {
+          item_type: 'catalog',
+          product_id: second.id,
+          quantity: 1,
+          discount_value: 10,
+          discount_type: 'percent',
+        },
         { item_type: 'catalog', product_id: bulk.id, quantity: 1.25 },
       ],
     });

@@ -1,12 +1,12 @@
-import type { Browser, BrowserContext, Page } from 'playwright-core';
-import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
-import { launchBrowser } from '../harness/browser';
-import { type RunningService, startService } from '../harness/service';
+import type { Page } from 'playwright-core';
+import { describe, expect, it } from 'vitest';
 import { signInWithPassword } from '../harness/sign-in';
-
-const PASSWORD = 'Demo2026!';
-const OWNER = 'duena@tienda-demo.cl';
-const CASHIER = 'caja@tienda-demo.cl';
+import {
+  DEMO_CASHIER as CASHIER,
+  DEMO_OWNER as OWNER,
+  DEMO_PASSWORD as PASSWORD,
+  useServiceAndBrowser,
+} from '../harness/suite';
 
 const OWNER_ITEMS = [
   'Hoy',
@@ -25,37 +25,22 @@ const OWNER_ITEMS = [
   'Salud del catálogo',
   'Alertas de mercado',
 ];
-const CASHIER_ITEMS = ['Hoy', 'Vender', 'Caja', 'Inventario', 'Ventas', 'Entregas', 'Reponer', 'Taller', 'Reservas', 'Clientes'];
+const CASHIER_ITEMS = [
+  'Hoy',
+  'Vender',
+  'Caja',
+  'Inventario',
+  'Ventas',
+  'Entregas',
+  'Reponer',
+  'Taller',
+  'Reservas',
+  'Clientes',
+];
 
 describe('the application shell against the local service', () => {
-  let service: RunningService;
-  let browser: Browser;
-  let closeBrowser: () => Promise<void>;
-  const contexts: BrowserContext[] = [];
-  const pageErrors: string[] = [];
-
-  beforeAll(async () => {
-    service = await startService();
-    ({ browser, close: closeBrowser } = await launchBrowser());
-  });
-
-  afterAll(async () => {
-    await closeBrowser?.();
-    await service?.stop();
-  });
-
-  afterEach(async () => {
-    for (const context of contexts.splice(0)) await context.close();
-    expect(pageErrors.splice(0)).toEqual([]);
-  });
-
-  async function device(): Promise<Page> {
-    const context = await browser.newContext({ viewport: { width: 1400, height: 900 } });
-    contexts.push(context);
-    const page = await context.newPage();
-    page.on('pageerror', (error) => pageErrors.push(error.message));
-    return page;
-  }
+  const suite = useServiceAndBrowser();
+  const device = async (): Promise<Page> => (await suite.device()).page;
 
   const sectionLabels = (page: Page) =>
     page.getByRole('navigation', { name: 'Secciones' }).getByRole('link').allInnerTexts();
@@ -63,7 +48,7 @@ describe('the application shell against the local service', () => {
 
   it('the demo owner sees every owner item and switches branch', async () => {
     const page = await device();
-    await signInWithPassword(page, service.origin, OWNER, PASSWORD);
+    await signInWithPassword(page, suite.service.origin, OWNER, PASSWORD);
     await page.getByRole('navigation', { name: 'Secciones' }).getByRole('link', { name: 'Hoy' }).waitFor();
     expect((await sectionLabels(page)).map((label) => label.trim())).toEqual(OWNER_ITEMS);
     await expect(footLinks(page).filter({ hasText: 'Configuración' }).count()).resolves.toBe(1);
@@ -88,7 +73,9 @@ describe('the application shell against the local service', () => {
     await expect(page.getByTestId('current-branch').innerText()).resolves.toBe('Sucursal Centro');
     await page.getByRole('link', { name: 'Nueva venta' }).click();
     await page.waitForURL('**/vender');
-    const sellingFrom = page.getByRole('combobox', { name: 'Cambiar de sucursal' });
+    const sellingFrom = page.getByRole('combobox', {
+      name: 'Cambiar de sucursal',
+    });
     await sellingFrom.waitFor();
     await expect(sellingFrom.evaluate((select: HTMLSelectElement) => select.selectedOptions[0]?.text)).resolves.toBe(
       'Sucursal Centro',
@@ -97,7 +84,7 @@ describe('the application shell against the local service', () => {
 
   it("the demo cashier sees the cashier's items and is kept to them", async () => {
     const page = await device();
-    await signInWithPassword(page, service.origin, CASHIER, PASSWORD);
+    await signInWithPassword(page, suite.service.origin, CASHIER, PASSWORD);
     await page.getByRole('navigation', { name: 'Secciones' }).getByRole('link', { name: 'Hoy' }).waitFor();
     expect((await sectionLabels(page)).map((label) => label.trim())).toEqual(CASHIER_ITEMS);
     await expect(footLinks(page).filter({ hasText: 'Configuración' }).count()).resolves.toBe(0);
@@ -110,16 +97,16 @@ describe('the application shell against the local service', () => {
     );
 
     // Owner pages typed in the address bar lead back to the start page; the customers open.
-    await page.goto(`${service.origin}/reportes`);
+    await page.goto(`${suite.service.origin}/reportes`);
     await page.waitForURL('**/hoy');
-    await page.goto(`${service.origin}/clientes`);
+    await page.goto(`${suite.service.origin}/clientes`);
     await page.getByRole('heading', { name: 'Clientes' }).first().waitFor();
     expect(new URL(page.url()).pathname).toBe('/clientes');
   });
 
   it('a new company registered through /registro goes through /bienvenida to /hoy', async () => {
     const page = await device();
-    await page.goto(`${service.origin}/registro`);
+    await page.goto(`${suite.service.origin}/registro`);
     await page.getByLabel('Nombre de la empresa').fill('Almacén La Esquina');
     await page.getByLabel('RUT de la empresa').fill('76.086.428-5');
     await page.getByLabel('Nombre de la primera sucursal').fill('Local Providencia');
@@ -131,7 +118,7 @@ describe('the application shell against the local service', () => {
 
     // Any page of the main layout leads a new owner to the welcome first.
     await page.waitForURL('**/bienvenida');
-    await page.goto(`${service.origin}/vender`);
+    await page.goto(`${suite.service.origin}/vender`);
     await page.waitForURL('**/bienvenida');
 
     await expect(page.getByLabel('Nombre de la empresa').inputValue()).resolves.toBe('Almacén La Esquina');
@@ -146,7 +133,10 @@ describe('the application shell against the local service', () => {
     const me = await page.evaluate(async () => {
       const token = window.localStorage.getItem('quelmora.token');
       const response = await fetch('/api/auth/me', {
-        headers: { Authorization: `Bearer ${token}`, 'Content-Type': 'application/json' },
+        headers: {
+          Authorization: `Bearer ${token}`,
+          'Content-Type': 'application/json',
+        },
       });
       return response.json();
     });
@@ -155,13 +145,13 @@ describe('the application shell against the local service', () => {
     expect(me.branches.map((branch: { name: string }) => branch.name)).toEqual(['Local Providencia']);
 
     // Done once, the welcome is behind: it leads to the start page.
-    await page.goto(`${service.origin}/bienvenida`);
+    await page.goto(`${suite.service.origin}/bienvenida`);
     await page.waitForURL('**/hoy');
   });
 
   it('the profile page uploads a picture that the user box then shows', async () => {
     const page = await device();
-    await signInWithPassword(page, service.origin, CASHIER, PASSWORD);
+    await signInWithPassword(page, suite.service.origin, CASHIER, PASSWORD);
     await page.getByTestId('signed-in-user').click();
     await page.waitForURL('**/mi-perfil');
     // The smallest valid PNG: one transparent pixel.
@@ -173,7 +163,7 @@ describe('the application shell against the local service', () => {
     await page.getByText('Foto actualizada.').waitFor();
     const src = await page.getByRole('img', { name: 'Tu foto' }).getAttribute('src');
     expect(src).toMatch(/^\/media\/avatars\/[A-Za-z0-9_-]+\.png$/);
-    const served = await fetch(`${service.origin}${src}`);
+    const served = await fetch(`${suite.service.origin}${src}`);
     expect(served.status).toBe(200);
     expect(Buffer.from(await served.arrayBuffer()).equals(png)).toBe(true);
     await expect(page.getByTestId('signed-in-user').locator('img').getAttribute('src')).resolves.toBe(src);

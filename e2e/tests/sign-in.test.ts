@@ -1,7 +1,6 @@
-import type { Browser, BrowserContext, Page } from 'playwright-core';
-import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
-import { launchBrowser } from '../harness/browser';
-import { outbox, type RunningService, startService } from '../harness/service';
+import type { Page } from 'playwright-core';
+import { describe, expect, it } from 'vitest';
+import { outbox } from '../harness/service';
 import {
   addVirtualAuthenticator,
   registerFingerprint,
@@ -9,6 +8,7 @@ import {
   storedToken,
   submitPasswordForm,
 } from '../harness/sign-in';
+import { serviceApi, useServiceAndBrowser } from '../harness/suite';
 
 const PASSWORD = 'Demo2026!';
 const OWNER = 'duena@tienda-demo.cl';
@@ -17,40 +17,11 @@ const PARTNER_RECOVERY = 'rocio.vera@correo.cl';
 const SUPPORT = 'soporte@quelmora.cl';
 
 describe('signing in against the local service', () => {
-  let service: RunningService;
-  let browser: Browser;
-  let closeBrowser: () => Promise<void>;
-  const contexts: BrowserContext[] = [];
-  const pageErrors: string[] = [];
-
-  beforeAll(async () => {
-    service = await startService();
-    ({ browser, close: closeBrowser } = await launchBrowser());
-  });
-
-  afterAll(async () => {
-    await closeBrowser?.();
-    await service?.stop();
-  });
-
-  afterEach(async () => {
-    for (const context of contexts.splice(0)) await context.close();
-    expect(pageErrors.splice(0)).toEqual([]);
-  });
-
-  /** A fresh browser profile (its own storage), as another device would be. */
-  async function device(): Promise<{ context: BrowserContext; page: Page }> {
-    const context = await browser.newContext();
-    contexts.push(context);
-    const page = await context.newPage();
-    page.on('pageerror', (error) => pageErrors.push(error.message));
-    return { context, page };
-  }
+  const suite = useServiceAndBrowser();
+  const device = () => suite.device();
 
   async function api(path: string, token: string): Promise<{ status: number; body: unknown }> {
-    const response = await fetch(`${service.origin}/api${path}`, {
-      headers: { Authorization: `Bearer ${token}`, 'Content-Type': 'application/json' },
-    });
+    const response = await serviceApi(suite.service.origin, token).fetch('GET', path);
     return { status: response.status, body: await response.json() };
   }
 
@@ -58,13 +29,13 @@ describe('signing in against the local service', () => {
 
   it('the demo owner signs in with the password, keeps the session on reload, and signs out', async () => {
     const { page } = await device();
-    await page.goto(`${service.origin}/login`);
+    await page.goto(`${suite.service.origin}/login`);
     await expect(page.getByRole('heading', { name: 'Bienvenida de vuelta' }).isVisible()).resolves.toBe(true);
     await submitPasswordForm(page, OWNER, 'no-es-la-clave');
     await page.getByText('Correo o contraseña incorrectos.').waitFor();
 
     await submitPasswordForm(page, OWNER, PASSWORD);
-    await page.waitForURL(`${service.origin}/hoy`);
+    await page.waitForURL(`${suite.service.origin}/hoy`);
     await expect(signedInName(page).textContent()).resolves.toContain('Daniela Ortiz');
 
     await page.reload();
@@ -80,32 +51,32 @@ describe('signing in against the local service', () => {
     // The service ended the session too: the old token no longer opens anything.
     await expect.poll(async () => (await api('/auth/me', token as string)).status).toBe(401);
 
-    await page.goto(`${service.origin}/hoy`);
+    await page.goto(`${suite.service.origin}/hoy`);
     await page.waitForURL(/\/login\?next=%2Fhoy/);
   });
 
   it('a sign-in that needs the phone is approved from another device signed in as the same user', async () => {
     // The phone: Rocío's first session there comes from the recovery link sent to her confirmed address.
     const phone = await device();
-    await phone.page.goto(`${service.origin}/recuperar-acceso`);
+    await phone.page.goto(`${suite.service.origin}/recuperar-acceso`);
     await phone.page.getByLabel('Tu correo de inicio de sesión').fill(PARTNER);
     await phone.page.getByRole('button', { name: 'Enviarme el link' }).click();
     await phone.page.getByRole('heading', { name: 'Revisa tu correo' }).waitFor();
-    const [recoveryMail] = await outbox(service, PARTNER_RECOVERY);
+    const [recoveryMail] = await outbox(suite.service, PARTNER_RECOVERY);
     expect(recoveryMail?.link).toContain('/recuperar-acceso?token=');
     await phone.page.goto(recoveryMail.link as string);
-    await phone.page.waitForURL(`${service.origin}/hoy`);
+    await phone.page.waitForURL(`${suite.service.origin}/hoy`);
     await expect(signedInName(phone.page).textContent()).resolves.toContain('Rocío Vera');
 
     // The computer: the right password is not enough, the sign-in waits for the phone.
     const computer = await device();
-    await computer.page.goto(`${service.origin}/login`);
+    await computer.page.goto(`${suite.service.origin}/login`);
     await submitPasswordForm(computer.page, PARTNER, PASSWORD);
     await computer.page.getByRole('heading', { name: 'Aprueba desde tu celular' }).waitFor();
     await computer.page.getByTestId('approval-qr').locator('svg').waitFor();
     const unlockUrl = (await computer.page.locator('code.copy-link__value').textContent()) ?? '';
-    expect(unlockUrl).toMatch(new RegExp(`^${service.origin}/desbloquear/[A-Za-z0-9_-]+$`));
-    const [push] = await outbox(service, PARTNER);
+    expect(unlockUrl).toMatch(new RegExp(`^${suite.service.origin}/desbloquear/[A-Za-z0-9_-]+$`));
+    const [push] = await outbox(suite.service, PARTNER);
     expect(push).toMatchObject({ channel: 'push', link: unlockUrl });
     await expect(storedToken(computer.page)).resolves.toBeNull();
 
@@ -115,20 +86,22 @@ describe('signing in against the local service', () => {
     await phone.page.getByRole('button', { name: 'Sí, soy yo. Aprobar' }).click();
     await phone.page.getByText('Inicio aprobado').waitFor();
 
-    await computer.page.waitForURL(`${service.origin}/hoy`);
+    await computer.page.waitForURL(`${suite.service.origin}/hoy`);
     await expect(signedInName(computer.page).textContent()).resolves.toContain('Rocío Vera');
     await expect(storedToken(computer.page)).resolves.toBeTruthy();
   });
 
   it('signs in with the fingerprint through a virtual platform authenticator', async () => {
     // Browsers run fingerprint ceremonies only for a host name, so this device opens "localhost".
-    const origin = service.localhostOrigin;
+    const origin = suite.service.localhostOrigin;
     const { context, page } = await device();
     const { cdp, authenticatorId } = await addVirtualAuthenticator(context, page);
     await signInWithPassword(page, origin, OWNER, PASSWORD);
     const credentialId = await registerFingerprint(page, 'Chromium de pruebas');
     expect(credentialId).toBeGreaterThan(0);
-    const { credentials } = await cdp.send('WebAuthn.getCredentials', { authenticatorId });
+    const { credentials } = await cdp.send('WebAuthn.getCredentials', {
+      authenticatorId,
+    });
     expect(credentials).toHaveLength(1);
 
     await page.getByRole('button', { name: 'Cerrar sesión' }).click();
@@ -141,7 +114,11 @@ describe('signing in against the local service', () => {
 
     const token = (await storedToken(page)) as string;
     const list = (await api('/webauthn/credentials', token)).body as {
-      credentials: { id: number; device_name: string; last_used_at: string | null }[];
+      credentials: {
+        id: number;
+        device_name: string;
+        last_used_at: string | null;
+      }[];
     };
     expect(list.credentials).toEqual([
       expect.objectContaining({
@@ -156,18 +133,18 @@ describe('signing in against the local service', () => {
 
   it('a support session enters the demo company and leaves it', async () => {
     const { page } = await device();
-    await signInWithPassword(page, service.origin, SUPPORT, PASSWORD);
+    await signInWithPassword(page, suite.service.origin, SUPPORT, PASSWORD);
     await expect(signedInName(page).textContent()).resolves.toContain('Soporte Quelmora');
     const staffToken = (await storedToken(page)) as string;
 
     await page.getByRole('link', { name: 'Soporte' }).click();
-    await page.waitForURL(`${service.origin}/soporte`);
+    await page.waitForURL(`${suite.service.origin}/soporte`);
     const demoRow = page.getByRole('row', { name: /Tienda Demo/ });
     await demoRow.waitFor();
     await page.getByLabel('Motivo del acceso').fill('Revisar la caja');
     await demoRow.getByRole('button', { name: 'Entrar' }).click();
 
-    await page.waitForURL(`${service.origin}/hoy`);
+    await page.waitForURL(`${suite.service.origin}/hoy`);
     const banner = page.getByText(/Sesión de soporte/);
     await banner.waitFor();
     await expect(banner.textContent()).resolves.toContain('Tienda Demo');
@@ -175,7 +152,12 @@ describe('signing in against the local service', () => {
     const supportToken = (await storedToken(page)) as string;
     expect(supportToken).not.toBe(staffToken);
 
-    type LogEntry = { target_company_name: string; reason: string | null; active: boolean; ended_at: string | null };
+    type LogEntry = {
+      target_company_name: string;
+      reason: string | null;
+      active: boolean;
+      ended_at: string | null;
+    };
     const log = async () => (await api('/admin/impersonation/log', staffToken)).body as LogEntry[];
     expect((await log())[0]).toMatchObject({
       target_company_name: 'Tienda Demo',
@@ -187,7 +169,10 @@ describe('signing in against the local service', () => {
     await expect.poll(async () => signedInName(page).textContent()).toContain('Soporte Quelmora');
     expect(await banner.count()).toBe(0);
     await expect(storedToken(page)).resolves.toBe(staffToken);
-    expect((await log())[0]).toMatchObject({ active: false, ended_at: expect.any(String) });
+    expect((await log())[0]).toMatchObject({
+      active: false,
+      ended_at: expect.any(String),
+    });
     expect((await api('/auth/me', supportToken)).status).toBe(401);
   });
 });
