@@ -3,7 +3,6 @@ export { ApprovalPanel } from './ApprovalPanel';
 export { AuthLayout, FullScreenLoading } from './AuthLayout';
 export { CopyLink } from './CopyLink';
 export { RequireSignedIn, RequireSignedOut } from './guards';
-export { HomeLanding } from './HomeLanding';
 export { LoginPage } from './LoginPage';
 export { MobileApprovalPage } from './MobileApprovalPage';
 export { RecoverAccessPage } from './RecoverAccessPage';
