@@ -4,7 +4,9 @@
 export * from './auth';
 export { API_BASE } from './base';
 export * from './catalogImage';
+export * from './companies';
 export { filenameFromContentDisposition } from './contentDisposition';
+export * from './customers';
 export * from './documents';
 export * from './downloads';
 export {
@@ -17,6 +19,7 @@ export {
 export { openExternalUrl, resolveImageUrl } from './links';
 export * from './mobileApproval';
 export * from './printerPayloads';
+export * from './productLabels';
 export * from './profile';
 export { buildQuery, pathSegment, type QueryValue } from './query';
 export { api, publicApi, publicRequest, type RequestOptions } from './request';
