@@ -1,5 +1,7 @@
 // The application's addresses and who may open each.
+import type { ReactNode } from 'react';
 import { Navigate, Route, Routes, useLocation, useParams } from 'react-router';
+import { PrintingSettingsPage } from '../../printing/PrintingSettingsPage';
 import { SalesPage } from '../../selling/SalesPage';
 import { RequireSignedIn, RequireSignedOut } from '../auth/guards';
 import { LoginPage } from '../auth/LoginPage';
@@ -34,6 +36,9 @@ const laterOnItsOwn = (title: string) => <PlaceholderPage title={title} standalo
 
 // The pages of the settings navigation; the fingerprint review is reached from the security page.
 const SETTINGS_PAGES = SETTINGS_GROUPS.flatMap((group) => group.items);
+const SETTINGS_SCREENS: Record<string, ReactNode> = {
+  '/configuracion/impresion': <PrintingSettingsPage />,
+};
 
 export function AppRoutes() {
   return (
@@ -133,7 +138,7 @@ export function AppRoutes() {
             <Route path="/configuracion/variantes" element={<Navigate to="/inventario" replace />} />
             <Route element={<SettingsLayout />}>
               {SETTINGS_PAGES.map((page) => (
-                <Route key={page.path} path={page.path} element={later(page.label)} />
+                <Route key={page.path} path={page.path} element={SETTINGS_SCREENS[page.path] ?? later(page.label)} />
               ))}
               <Route path="/configuracion/seguridad/revisar-huella" element={later('Revisar huella')} />
             </Route>

@@ -1,0 +1,31 @@
+// The company record and its branches as the settings screens change them.
+import type { Branch, Company } from './auth';
+import { pathSegment } from './query';
+import { api } from './request';
+
+type Id = number | string;
+
+/** GET "/companies/me": the signed-in user's company. */
+export function getMyCompany(): Promise<Company> {
+  return api.get<Company>('/companies/me');
+}
+
+/** PATCH "/companies/me": only the fields given are changed; answers the company. */
+export function updateMyCompany(changes: Record<string, unknown>): Promise<Company> {
+  return api.patch<Company>('/companies/me', changes);
+}
+
+/** GET "/branches": the company's branches. */
+export function listBranches(): Promise<Branch[]> {
+  return api.get<Branch[]>('/branches');
+}
+
+/** PATCH "/branches/{id}": only the fields given are changed; answers the branch. */
+export function updateBranch(branchId: Id, changes: Record<string, unknown>): Promise<Branch> {
+  return api.patch<Branch>(`/branches/${pathSegment(branchId)}`, changes);
+}
+
+/** GET "/products/categories": the names of the company's product categories. */
+export function listCategories(): Promise<string[]> {
+  return api.get<string[]>('/products/categories');
+}
