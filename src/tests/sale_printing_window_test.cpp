@@ -1,0 +1,193 @@
+// The demo cashier sells in the real host window, against the real service, and the branch's
+// receipt printer (a raw queue of the test's own CUPS scheduler) receives the ticket's bytes exactly
+// as the service produced them, once per copy the company asks for.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <memory>
+#include <regex>
+#include <string>
+
+#include "cups_daemon.hpp"
+#include "driving_proxy.hpp"
+#include "service_process.hpp"
+#include "window_harness.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using driving_proxy::DrivingProxy;
+using nlohmann::json;
+using quelmora::testing::CupsDaemon;
+using service_process::ApiClient;
+using service_process::ServiceProcess;
+using window_harness::HostRun;
+
+// The demo shop's people, as the seed prints them.
+constexpr const char* kOwner = "duena@tienda-demo.cl";
+constexpr const char* kCashier = "caja@tienda-demo.cl";
+constexpr const char* kDemoPassword = "Demo2026!";
+constexpr const char* kQueue = "Caja80";
+
+struct SaleCase {
+  const char* name;
+  int ticket_copies;
+};
+
+void PrintTo(const SaleCase& sale_case, std::ostream* out) { *out << sale_case.name; }
+
+class SalePrintingWindowTest : public ::testing::TestWithParam<SaleCase> {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(std::getenv("DISPLAY") != nullptr) << "the window tests need a display: run them under xvfb-run -a";
+    char pattern[] = "/tmp/quelmora-sale-printing-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    folder_ = pattern;
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    fs::remove_all(folder_, ignored);
+  }
+
+  fs::path folder_;
+};
+
+// Products the cashier can sell at `branch` without any dialog on the way: sold by unit, no
+// variants, with stock to spare.
+json sellable_products(const json& catalogue, std::int64_t branch, std::size_t count) {
+  json chosen = json::array();
+  for (const auto& product : catalogue.at("products")) {
+    if (product.value("sale_mode", "") != "unit" || !product.value("is_active", false) ||
+        !product.value("tracks_stock", false) || !product["variant_group_id"].is_null() ||
+        product.value("price", 0) <= 0) {
+      continue;
+    }
+    const auto& stocks = product["stocks"];
+    const bool spare = std::any_of(stocks.begin(), stocks.end(), [&](const json& stock) {
+      return stock.value("branch_id", std::int64_t{0}) == branch &&
+             stock.value("quantity", 0.0) - stock.value("reserved_quantity", 0.0) >= 3;
+    });
+    if (spare) chosen.push_back({{"id", product["id"]}, {"name", product["name"]}});
+    if (chosen.size() == count) break;
+  }
+  return chosen;
+}
+
+// The driver with its plan, as the body of one script element.
+std::string driver_script(const json& plan) {
+  std::string data = plan.dump();
+  for (std::size_t at = data.find("</"); at != std::string::npos; at = data.find("</", at + 3)) data.insert(at + 1, "\\");
+  return "window.__SALE_PLAN__ = " + data + ";\n" + window_harness::read_file(QUELMORA_SALE_DRIVER);
+}
+
+// The sales listing as a list, whether it comes bare or inside an object.
+json listed_sales(const json& answer) {
+  if (answer.is_array()) return answer;
+  for (const char* key : {"items", "sales", "results"}) {
+    if (answer.contains(key) && answer[key].is_array()) return answer[key];
+  }
+  return json::array();
+}
+
+// Waits until the scheduler holds no unfinished job, so the device file is final.
+bool spooler_drained(const CupsDaemon& cups, std::chrono::seconds limit) {
+  const auto until = std::chrono::steady_clock::now() + limit;
+  while (std::chrono::steady_clock::now() < until) {
+    const auto jobs = quelmora::testing::run_program({"lpstat", "-h", cups.server(), "-o"});
+    if (jobs.exit_code == 0 && jobs.output.find_first_not_of(" \n") == std::string::npos) return true;
+    std::this_thread::sleep_for(50ms);
+  }
+  return false;
+}
+
+// Where two byte strings first differ, for a failure message that stays readable.
+std::string first_difference(const std::string& got, const std::string& expected) {
+  const auto [g, e] = std::mismatch(got.begin(), got.end(), expected.begin(), expected.end());
+  if (g == got.end() && e == expected.end()) return "equal";
+  return "received " + std::to_string(got.size()) + " bytes, expected " + std::to_string(expected.size()) +
+         "; first difference at byte " + std::to_string(g - got.begin());
+}
+
+TEST_P(SalePrintingWindowTest, TheDemoCashierSellsAndTheReceiptPrinterGetsTheServiceBytes) {
+  const SaleCase& sale_case = GetParam();
+
+  std::unique_ptr<CupsDaemon> cups;
+  try {
+    cups = std::make_unique<CupsDaemon>();
+  } catch (const std::exception& error) {
+    FAIL() << "the test's own CUPS scheduler did not start: " << error.what();
+  }
+  const fs::path device = cups->add_raw_queue(kQueue);
+
+  std::unique_ptr<ServiceProcess> service;
+  try {
+    service = std::make_unique<ServiceProcess>(QUELMORA_SERVICE_BINARY, QUELMORA_UI_DIST_DIR, folder_ / "service");
+  } catch (const std::exception& error) {
+    FAIL() << error.what();
+  }
+
+  // The shop as the owner sets it up: the cashier's branch prints on the queue, with the case's
+  // copies, and its register is open so the sale goes straight to the charge.
+  const ApiClient owner(service->origin(), kOwner, kDemoPassword);
+  const ApiClient cashier(service->origin(), kCashier, kDemoPassword);
+  const json cashier_user = cashier.call("GET", "/auth/me").at("user");
+  const auto branch = cashier_user.at("default_branch_id").get<std::int64_t>();
+  const json branch_answer =
+      owner.call("PATCH", "/branches/" + std::to_string(branch), {{"ticket_printer_name", kQueue}});
+  ASSERT_EQ(branch_answer.value("ticket_printer_name", ""), kQueue) << branch_answer.dump();
+  const json company = owner.call("PATCH", "/companies/me", {{"ticket_copies", sale_case.ticket_copies}});
+  ASSERT_EQ(company.value("ticket_copies", 0), sale_case.ticket_copies) << company.dump();
+  const json register_now = cashier.call("GET", "/cash/current?branch_id=" + std::to_string(branch));
+  if (register_now.is_null() || !register_now.contains("id")) {
+    cashier.call("POST", "/cash/sessions", {{"branch_id", branch}, {"opening_amount", 0}, {"notes", nullptr}});
+  }
+  const json products = sellable_products(cashier.call("GET", "/products/pos-catalog"), branch, 2);
+  ASSERT_EQ(products.size(), 2u) << "the demo shop has no two unit products with stock at branch " << branch;
+
+  DrivingProxy proxy(service->origin(),
+                     driver_script({{"email", kCashier},
+                                    {"password", kDemoPassword},
+                                    {"seller", cashier_user.at("full_name")},
+                                    {"products", products}}));
+  HostRun host(QUELMORA_HOST_BINARY, {}, {{"QUELMORA_SERVICE_ORIGIN", proxy.origin()}, {"CUPS_SERVER", cups->server()}},
+               folder_ / "home");
+
+  const auto outcome = proxy.wait_for_any({"done", "failed"}, 150s);
+  ASSERT_TRUE(outcome.has_value()) << "the driver did not finish; what it reported: " << proxy.history().dump(2)
+                                   << "\nhost: " << host.error_output();
+  ASSERT_EQ(outcome->value("name", ""), "done")
+      << outcome->dump(2) << "\nsteps: " << proxy.history().dump(2) << "\nhost: " << host.error_output();
+
+  // The sale the panel showed, found through the service.
+  const std::string panel = outcome->at("value").value("panel", "");
+  std::smatch number;
+  ASSERT_TRUE(std::regex_search(panel, number, std::regex(R"(Boleta interna\s*#\s*(\d+))"))) << panel;
+  const json sales = listed_sales(owner.call("GET", "/sales?branch_id=" + std::to_string(branch)));
+  const auto sale = std::find_if(sales.begin(), sales.end(), [&](const json& s) {
+    return s.contains("sale_number") && std::to_string(s["sale_number"].get<std::int64_t>()) == number[1].str();
+  });
+  ASSERT_NE(sale, sales.end()) << "sale #" << number[1] << " is not in the branch's sales: " << sales.dump();
+  EXPECT_EQ(sale->value("status", ""), "paid");
+
+  const std::string ticket = owner.bytes("/sales/" + std::to_string(sale->at("id").get<std::int64_t>()) + "/ticket.bin");
+  ASSERT_FALSE(ticket.empty());
+  std::string expected;
+  for (int copy = 0; copy < sale_case.ticket_copies; ++copy) expected += ticket;
+
+  cups->wait_for_output(device, expected.size(), 30s);
+  ASSERT_TRUE(spooler_drained(*cups, 30s)) << "jobs still unfinished in the scheduler: " << cups->error_log();
+  const std::string received = window_harness::read_file(device);
+  EXPECT_TRUE(received == expected) << first_difference(received, expected);
+
+  const auto code = host.wait(30s);
+  ASSERT_TRUE(code.has_value()) << "the host did not exit after the sale";
+  EXPECT_EQ(*code, 0) << host.error_output();
+}
+
+INSTANTIATE_TEST_SUITE_P(TicketCopies, SalePrintingWindowTest,
+                         ::testing::Values(SaleCase{"TwoCopies", 2}, SaleCase{"OneCopy", 1}),
+                         [](const ::testing::TestParamInfo<SaleCase>& info) { return info.param.name; });
+
+}  // namespace
