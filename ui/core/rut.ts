@@ -58,3 +58,28 @@ export function suggestRutCorrection(raw: string): string | null {
   const expected = rutCheckDigit(body);
   return expected === checkDigit ? null : formatRut(body + expected);
 }
+
+export type RutFieldState =
+  | { kind: 'empty' }
+  | { kind: 'valid' }
+  /** A full-length RUT whose check digit is wrong: the correction is offered. */
+  | { kind: 'correctable'; corrected: string }
+  /** A full-length RUT whose body is not a number. */
+  | { kind: 'unreadable' }
+  /** Invalid and too short or too long to say more. */
+  | { kind: 'invalid' };
+
+/**
+ * How a RUT field reads while it is typed. Only a RUT of full length (8 or 9 significant
+ * characters) gets a specific diagnosis, so a half-typed one is not corrected under the user's fingers.
+ */
+export function rutFieldState(raw: string): RutFieldState {
+  const cleaned = cleanRut(raw);
+  if (cleaned === '') return { kind: 'empty' };
+  if (isValidRut(cleaned)) return { kind: 'valid' };
+  if (cleaned.length === 8 || cleaned.length === 9) {
+    const corrected = suggestRutCorrection(cleaned);
+    return corrected ? { kind: 'correctable', corrected } : { kind: 'unreadable' };
+  }
+  return { kind: 'invalid' };
+}

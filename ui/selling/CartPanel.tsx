@@ -1,3 +1,4 @@
+import { Fragment, type ReactNode } from 'react';
 import { resolveImageUrl } from '../core/api';
 import { formatMoney } from '../core/money';
 import { toThousandths } from '../core/quantity';
@@ -8,6 +9,8 @@ import { type CartTotals, lineGross, lineTotal } from './cart/totals';
 import { DiscountEditor } from './DiscountEditor';
 import { TrashIcon } from './icons';
 import type { CartLine, CatalogLine, Discount, OpenLine } from './types';
+
+const DELIVERY_NOTES_MAX = 500;
 
 function unitPriceText(line: CatalogLine): string {
   const { product } = line;
@@ -71,6 +74,24 @@ function CatalogLineRow({ line, fromBranch, onQuantity, onEditBulk, onRemove, on
             <TrashIcon />
           </button>
         </div>
+        <label className="sales-line__pending">
+          <input
+            type="checkbox"
+            checked={line.pendingDelivery}
+            onChange={(event) => onDiscount({ pendingDelivery: event.currentTarget.checked })}
+          />
+          <span>Queda pendiente de entrega</span>
+        </label>
+        {line.pendingDelivery && (
+          <label className="sales-line__notes">
+            <span>Notas de entrega (opcional)</span>
+            <input
+              value={line.deliveryNotes}
+              maxLength={DELIVERY_NOTES_MAX}
+              onChange={(event) => onDiscount({ deliveryNotes: event.currentTarget.value })}
+            />
+          </label>
+        )}
         {line.discountOpen ? (
           <div className="sales-line__discount">
             <button
@@ -132,6 +153,8 @@ export interface CartLinesProps {
   onRemove: (line: CartLine) => void;
   onLinePatch: (productId: number, patch: Partial<CatalogLine>) => void;
   onEditOpenLine: (line: OpenLine) => void;
+  /** Shown under the first line marked pending delivery. */
+  deliveryPanel?: ReactNode;
 }
 
 export function CartLines(props: CartLinesProps) {
@@ -139,19 +162,24 @@ export function CartLines(props: CartLinesProps) {
   if (lines.length === 0) {
     return <p className="sales-cart__empty">Aún no hay líneas. Elige un producto o usa Venta libre.</p>;
   }
+  const firstPending = lines.find((line) => line.kind === 'catalog' && line.pendingDelivery) ?? null;
   return (
     <ul className="sales-cart__lines">
       {lines.map((line) =>
         line.kind === 'catalog' ? (
-          <CatalogLineRow
-            key={`c${line.product.id}`}
-            line={line}
-            fromBranch={line.stockBranchId !== null ? props.branchNameOf(line.stockBranchId) : null}
-            onQuantity={(qty) => props.onQuantity(line.product.id, qty)}
-            onEditBulk={() => props.onEditBulk(line)}
-            onRemove={() => props.onRemove(line)}
-            onDiscount={(patch) => props.onLinePatch(line.product.id, patch)}
-          />
+          <Fragment key={`c${line.product.id}`}>
+            <CatalogLineRow
+              line={line}
+              fromBranch={line.stockBranchId !== null ? props.branchNameOf(line.stockBranchId) : null}
+              onQuantity={(qty) => props.onQuantity(line.product.id, qty)}
+              onEditBulk={() => props.onEditBulk(line)}
+              onRemove={() => props.onRemove(line)}
+              onDiscount={(patch) => props.onLinePatch(line.product.id, patch)}
+            />
+            {line === firstPending && props.deliveryPanel && (
+              <li className="sales-line__delivery">{props.deliveryPanel}</li>
+            )}
+          </Fragment>
         ) : (
           <OpenLineRow
             key={line.id}

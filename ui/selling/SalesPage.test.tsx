@@ -2,7 +2,6 @@ import { act, fireEvent, screen, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { describe, expect, it, vi } from 'vitest';
 import { STAFF } from '../core/session/test-service';
-import type { CheckoutHandoff } from './cart/handoff';
 import { SalesPage } from './SalesPage';
 import { product, stock } from './test-fixtures';
 import {
@@ -186,13 +185,12 @@ describe('the cart', () => {
     expect(cart().queryByRole('button', { name: /descuento al total/ })).not.toBeInTheDocument();
   });
 
-  it('the seller must be chosen before charging, and checkout receives the cart', async () => {
-    const onCharge = vi.fn<(handoff: CheckoutHandoff) => void>();
+  it('the seller must be chosen before charging, and then the charge dialog opens for the total', async () => {
     const sellers = [
       { id: 3, full_name: 'Zoe Rivas', role: 'cashier' },
       { id: 7, full_name: 'Álvaro Díaz', role: 'owner' },
     ];
-    const { user } = await openCounter(cashierAccount(), { sellers }, { onCharge });
+    const { user } = await openCounter(cashierAccount(), { sellers });
     const select = await cart().findByRole('combobox', { name: 'Atiende' });
     expect([...(select as HTMLSelectElement).options].map((o) => o.textContent)).toEqual([
       'Selecciona quién atiende…',
@@ -203,19 +201,13 @@ describe('the cart', () => {
     await user.click(charge());
     expect(screen.getByRole('alert')).toHaveTextContent('Selecciona quién atendió antes de cobrar.');
     expect(select).toHaveAttribute('aria-invalid', 'true');
-    expect(onCharge).not.toHaveBeenCalled();
+    expect(screen.queryByRole('dialog', { name: 'Cobrar' })).not.toBeInTheDocument();
 
     await user.selectOptions(select, '3');
     await user.click(charge());
-    expect(onCharge).toHaveBeenCalledTimes(1);
-    expect(onCharge.mock.calls[0][0]).toMatchObject({
-      lines: [{ kind: 'catalog', qty: 1, product: { id: aceite.id } }],
-      globalDiscount: { value: 0, type: 'amount' },
-      pointsToRedeem: 0,
-      total: 2990,
-      sellerId: 3,
-      branchId: COUNTER_BRANCH,
-    });
+    const dialog = screen.getByRole('dialog', { name: 'Cobrar' });
+    expect(within(dialog).getByRole('combobox', { name: 'Método 1' })).toHaveValue('card');
+    expect(within(dialog).getByRole('textbox', { name: 'Monto 1' })).toHaveValue('2.990');
   });
 
   it('in "preselected" mode the signed-in seller is chosen; the day counter counts today’s sales', async () => {
@@ -378,30 +370,30 @@ describe('variants, points and what is not there yet', () => {
     expect(cart().getByText('Polera S')).toBeInTheDocument();
   });
 
-  it('the points reward of a linked customer is offered, applied and handed over', async () => {
-    const onCharge = vi.fn<(handoff: CheckoutHandoff) => void>();
+  it('the points reward of a linked customer is offered, applied and charged', async () => {
+    ctx.server.route('GET', '/api/customers/search', {
+      body: [{ id: 9, full_name: 'Ana Rojas', rut: null, points_balance: 350, purchase_count: 4 }],
+    });
     const company = { points_enabled: true, points_reward_threshold: 100, points_reward_value: 1000 };
-    const { user } = await openCounter(
-      cashierAccount(company),
-      {},
-      { onCharge, linkedCustomer: { id: 9, points_balance: 350 } },
-    );
+    const { user } = await openCounter(cashierAccount(company));
     await user.click(screen.getByRole('button', { name: /Aceite Maravilla/ })); // $2.990: two rewards fit
+    expect(cart().queryByText(/de descuento/)).not.toBeInTheDocument();
+    await user.type(cart().getByRole('searchbox', { name: 'Cliente' }), 'Ana');
+    await user.click(await cart().findByRole('button', { name: /Ana Rojas/ }));
     await user.click(cart().getByRole('button', { name: /Tiene \$2\.000 de descuento/ }));
     expect(cart().getByText('Premio aplicado')).toBeInTheDocument();
     expect(cart().getByText('Descuento por puntos 🎁').nextSibling).toHaveTextContent('−$2.000');
-    await user.click(charge());
-    expect(onCharge.mock.calls[0][0]).toMatchObject({ pointsToRedeem: 200, total: 990 });
+    expect(charge()).toHaveTextContent('Cobrar $990');
+
+    // Unlinking the customer switches the reward off.
+    await user.click(cart().getByRole('button', { name: 'Desvincular este cliente de la venta' }));
+    expect(cart().queryByText('Premio aplicado')).not.toBeInTheDocument();
+    expect(charge()).toHaveTextContent('Cobrar $2.990');
   });
 
-  it('without checkout or exchanges yet, the charge button and an exchange ticket say so', async () => {
+  it('without exchanges yet, an exchange ticket says so', async () => {
     const { field, user } = await openCounter(cashierAccount());
     await user.type(field, 'QLX120{Enter}');
     expect(screen.getByRole('alert')).toHaveTextContent('venta #120');
-    await user.click(screen.getByRole('button', { name: /Aceite Maravilla/ }));
-    await user.click(charge());
-    expect(screen.getByRole('alert')).toHaveTextContent(
-      'El cobro todavía no está disponible en esta versión de Quelmora.',
-    );
   });
 });

@@ -1,13 +1,16 @@
 // The counter: find products by typing or scanning, build the cart, see the totals and charge.
 import { useCallback, useDeferredValue, useEffect, useMemo, useRef, useState } from 'react';
+import { ApiError } from '../core/api';
 import { LoadingPanel } from '../core/LoadingPanel';
 import { formatMoney } from '../core/money';
-import { useSession } from '../core/session';
+import { errorMessage, useSession } from '../core/session';
+import { PrinterStatus } from '../printing/PrinterStatus';
+import { confirmSalePayment, createSale, rejectSalePayment } from './api';
 import { BulkQuantityDialog } from './BulkQuantityDialog';
 import { CartLines, PointsOffer, SellerSelect, TotalsBlock } from './CartPanel';
 import { branchName, activeBranchId as chooseActiveBranch } from './cart/activeBranch';
 import { confirmBulkQuantity } from './cart/bulk';
-import type { CheckoutHandoff, LinkedCustomer } from './cart/handoff';
+import type { CheckoutHandoff } from './cart/handoff';
 import {
   addProduct,
   type CartChange,
@@ -18,7 +21,7 @@ import {
   updateCatalogLine,
 } from './cart/lines';
 import { canUseOpenSale, newOpenLine, openLineLimit } from './cart/openLine';
-import { defaultSeller, SELLER_REQUIRED_MESSAGE, sellerSelectionMode } from './cart/sellers';
+import { defaultSeller, sellerSelectionMode } from './cart/sellers';
 import { cartTotals, type PointsReward } from './cart/totals';
 import { buildCatalogIndexes } from './catalog/codeIndex';
 import {
@@ -39,6 +42,29 @@ import {
   walkListing,
 } from './catalog/search';
 import { buildVariantIndex, gridFor } from './catalog/variants';
+import { ChargeDialog } from './checkout/ChargeDialog';
+import { CustomerPanel } from './checkout/CustomerPanel';
+import { chargeDecision, registerBlocksCharge } from './checkout/chargeChecks';
+import { DeliveryPanel } from './checkout/DeliveryPanel';
+import { OpenRegisterDialog } from './checkout/OpenRegisterDialog';
+import { PaymentWaitingPanel, type WaitingAction } from './checkout/PaymentWaitingPanel';
+import { PostSalePanel } from './checkout/PostSalePanel';
+import { PostSalePrinting } from './checkout/postSalePrinting';
+import { ReceiptChoice, receiptChoiceShown } from './checkout/ReceiptChoice';
+import { hasPendingDelivery, SaleKeyKeeper } from './checkout/saleBody';
+import {
+  type Customer,
+  DEFAULT_SHIPPING_COST,
+  type DeliveryData,
+  type DocumentData,
+  EMPTY_DOCUMENT,
+  ISSUE_RECEIPT,
+  type PaymentLine,
+  type ReceiptChoice as ReceiptChoiceData,
+  type Sale,
+} from './checkout/types';
+import { useCashRegister } from './checkout/useCashRegister';
+import { CONFIRM_FAILED, REJECT_FAILED } from './checkout/waiting';
 import { DiscountEditor } from './DiscountEditor';
 import { OpenLineDialog } from './OpenLineDialog';
 import { OverSellDialog } from './OverSellDialog';
@@ -52,7 +78,8 @@ import './SalesPage.css';
 
 export const SEARCH_PLACEHOLDER = 'Pistolear o buscar por SKU, nombre, código…';
 export const CATALOG_STALE_BANNER = 'No se pudo actualizar el catálogo. Estás viendo la última copia de este equipo.';
-export const CHECKOUT_UNAVAILABLE = 'El cobro todavía no está disponible en esta versión de Quelmora.';
+export const CREATE_SALE_FAILED = 'Error al iniciar la venta.';
+export const REGISTER_CLOSED_TITLE = 'Abre la caja de esta sucursal para poder cobrar.';
 
 export function exchangeUnavailableMessage(saleNumber: number): string {
   return `Leíste el ticket de cambio de la venta #${saleNumber}, pero los cambios todavía no están disponibles en esta versión de Quelmora.`;
@@ -61,14 +88,25 @@ export function exchangeUnavailableMessage(saleNumber: number): string {
 const NO_DISCOUNT: Discount = { value: 0, type: 'amount' };
 
 export interface SalesPageProps {
-  /** Checkout: receives what the cart hands over when the charge button is pressed. */
-  onCharge?: (handoff: CheckoutHandoff) => void;
   /** Opens the exchange of a sale from the code of its exchange ticket. */
   onExchange?: (saleNumber: number) => void;
-  /** The customer linked by checkout, for the points reward. */
-  linkedCustomer?: LinkedCustomer | null;
-  /** A sale of this cart is being created. */
-  processing?: boolean;
+}
+
+interface Waiting {
+  sale: Sale;
+  running: WaitingAction;
+  error: string | null;
+}
+
+/** The service's answer for a branch without an open register, in its current and older words. */
+export function isRegisterClosedError(error: unknown): boolean {
+  if (!(error instanceof ApiError)) return false;
+  return (error.status === 409 && error.code === 'cash_session_closed') || /caja cerrada/i.test(error.message);
+}
+
+function shippingCostOf(company: Record<string, unknown> | null): number {
+  const cost = Number(company?.default_shipping_cost);
+  return Number.isSafeInteger(cost) && cost >= 0 ? cost : DEFAULT_SHIPPING_COST;
 }
 
 function positive(value: unknown): number {
@@ -76,7 +114,7 @@ function positive(value: unknown): number {
   return Number.isFinite(n) && n > 0 ? n : 0;
 }
 
-export function SalesPage({ onCharge, onExchange, linkedCustomer = null, processing = false }: SalesPageProps) {
+export function SalesPage({ onExchange }: SalesPageProps) {
   const { user, company, branches, selectedBranchId, selectBranch } = useSession();
   const companyId = typeof company?.id === 'number' ? company.id : null;
   const branchId = chooseActiveBranch(user, branches, selectedBranchId);
@@ -111,6 +149,28 @@ export function SalesPage({ onCharge, onExchange, linkedCustomer = null, process
   const searchField = useRef<HTMLInputElement>(null);
   const refocus = () => searchField.current?.focus();
 
+  // Checkout ------------------------------------------------------------------------------------
+  const newDelivery = useCallback(
+    (): DeliveryData => ({ method: 'pickup', pickupBranchId: null, address: '', cost: shippingCostOf(company) }),
+    [company],
+  );
+  const [customer, setCustomer] = useState<Customer | null>(null);
+  const [documentData, setDocumentData] = useState<DocumentData>(EMPTY_DOCUMENT);
+  const [delivery, setDelivery] = useState<DeliveryData>(newDelivery);
+  const [receipt, setReceipt] = useState<ReceiptChoiceData>(ISSUE_RECEIPT);
+  const [registerDialog, setRegisterDialog] = useState(false);
+  const [chargeOpen, setChargeOpen] = useState(false);
+  const [chargeError, setChargeError] = useState<string | null>(null);
+  const [submitting, setSubmitting] = useState(false);
+  const [waiting, setWaiting] = useState<Waiting | null>(null);
+  const [postSale, setPostSale] = useState<Sale | null>(null);
+  // A new one after each sale, so the customer panel starts afresh.
+  const [checkoutRound, setCheckoutRound] = useState(0);
+  const saleKeys = useRef(new SaleKeyKeeper());
+  const cash = useCashRegister(branchId);
+  const patchDocument = useCallback((patch: Partial<DocumentData>) => setDocumentData((d) => ({ ...d, ...patch })), []);
+  const patchDelivery = useCallback((patch: Partial<DeliveryData>) => setDelivery((d) => ({ ...d, ...patch })), []);
+
   // The cart as of the last change, for changes that follow each other faster than a render
   // (a scanner reading two labels in a row).
   const linesRef = useRef(lines);
@@ -128,6 +188,12 @@ export function SalesPage({ onCharge, onExchange, linkedCustomer = null, process
     setCategory(ALL_CATEGORIES);
     setNotice(null);
     setError(null);
+    setCustomer(null);
+    setDocumentData(EMPTY_DOCUMENT);
+    setDelivery(newDelivery());
+    setReceipt(ISSUE_RECEIPT);
+    setChargeOpen(false);
+    setRegisterDialog(false);
   }
   const setLines = useCallback((next: CartLine[]) => {
     linesRef.current = next;
@@ -157,14 +223,15 @@ export function SalesPage({ onCharge, onExchange, linkedCustomer = null, process
   }, [sellers, mode, userId]);
 
   const today = useTodayCount();
+  const reloadToday = today.reload;
 
   // Totals ---------------------------------------------------------------------------------------
   const reward: PointsReward | null = useMemo(() => {
     const threshold = positive(company?.points_reward_threshold);
     const rewardValue = positive(company?.points_reward_value);
-    if (company?.points_enabled !== true || threshold === 0 || rewardValue === 0 || !linkedCustomer) return null;
-    return { threshold, rewardValue, balance: positive(linkedCustomer.points_balance) };
-  }, [company, linkedCustomer]);
+    if (company?.points_enabled !== true || threshold === 0 || rewardValue === 0 || !customer) return null;
+    return { threshold, rewardValue, balance: positive(customer.points_balance) };
+  }, [company, customer]);
   const totals = useMemo(
     () => cartTotals(lines, globalDiscount, reward, rewardApplied),
     [lines, globalDiscount, reward, rewardApplied],
@@ -250,16 +317,35 @@ export function SalesPage({ onCharge, onExchange, linkedCustomer = null, process
     setError(null);
     setGlobalDiscount(NO_DISCOUNT);
     setGlobalOpen(false);
+    setReceipt(ISSUE_RECEIPT);
   }
 
+  const registerBlocks = registerBlocksCharge(cash.state, company?.require_open_cash_session);
+
   function charge() {
-    if (lines.length === 0 || processing) return;
+    if (submitting) return;
+    const decision = chargeDecision({
+      lines,
+      registerBlocks,
+      sellerMode: mode,
+      sellersCount: sellers === null ? null : sellers.length,
+      sellerId,
+      delivery,
+    });
+    if (decision.kind === 'nothing') return;
     setError(null);
-    if (mode === 'required' && sellers !== null && sellers.length > 0 && sellerId === null) {
-      setError(SELLER_REQUIRED_MESSAGE);
-      setSellerFlagged(true);
-      return;
+    if (decision.kind === 'open-register') {
+      setRegisterDialog(true);
+    } else if (decision.kind === 'error') {
+      setError(decision.message);
+      if (decision.flagSeller) setSellerFlagged(true);
+    } else {
+      setChargeError(null);
+      setChargeOpen(true);
     }
+  }
+
+  async function createTheSale(payments: PaymentLine[]) {
     const handoff: CheckoutHandoff = {
       lines,
       globalDiscount,
@@ -268,11 +354,102 @@ export function SalesPage({ onCharge, onExchange, linkedCustomer = null, process
       sellerId,
       branchId,
     };
-    if (onCharge) onCharge(handoff);
-    else setError(CHECKOUT_UNAVAILABLE);
+    const body = saleKeys.current.bodyFor({
+      handoff,
+      payments,
+      document: documentData,
+      invoicesEnabled: company?.dte_enabled === true && company?.factura_enabled === true,
+      customerId: customer?.id ?? null,
+      delivery,
+      receipt,
+    });
+    setSubmitting(true);
+    setChargeError(null);
+    try {
+      const sale = await createSale(body);
+      saleKeys.current.settle();
+      setChargeOpen(false);
+      setWaiting({ sale, running: null, error: null });
+    } catch (failure) {
+      // A refusal means no sale was made: the next attempt may take a new key. A time-out or a
+      // lost connection may hide a sale that was made, so the same key goes again.
+      if (failure instanceof ApiError && failure.status >= 400 && failure.status < 500) saleKeys.current.settle();
+      if (isRegisterClosedError(failure)) {
+        setChargeOpen(false);
+        setError(null);
+        setRegisterDialog(true);
+        cash.refresh();
+      } else {
+        setChargeError(errorMessage(failure, CREATE_SALE_FAILED));
+      }
+    } finally {
+      setSubmitting(false);
+    }
+  }
+
+  /** After a confirmed sale the counter starts the next one from scratch. */
+  function resetAfterSale() {
+    setLines([]);
+    setGlobalDiscount(NO_DISCOUNT);
+    setGlobalOpen(false);
+    setRewardApplied(false);
+    setReceipt(ISSUE_RECEIPT);
+    setDocumentData(EMPTY_DOCUMENT);
+    setCustomer(null);
+    setDelivery(newDelivery());
+    setError(null);
+    if (mode === 'required' && !(sellers !== null && sellers.length === 1)) setSellerId(null);
+    setCheckoutRound((n) => n + 1);
+    reloadToday();
+    reload();
+  }
+
+  async function confirmPayment() {
+    if (!waiting || waiting.running) return;
+    const { sale } = waiting;
+    setWaiting({ sale, running: 'confirm', error: null });
+    try {
+      const paid = await confirmSalePayment(sale.id);
+      setWaiting(null);
+      setPostSale(paid);
+      resetAfterSale();
+    } catch (failure) {
+      setWaiting({ sale, running: null, error: errorMessage(failure, CONFIRM_FAILED) });
+    }
+  }
+
+  async function rejectPayment() {
+    if (!waiting || waiting.running) return;
+    const { sale } = waiting;
+    setWaiting({ sale, running: 'reject', error: null });
+    try {
+      await rejectSalePayment(sale.id);
+      // The cart stays as it was, so the seller can charge again with another method.
+      setWaiting(null);
+    } catch (failure) {
+      setWaiting({ sale, running: null, error: errorMessage(failure, REJECT_FAILED) });
+    }
+  }
+
+  function linkCustomer(next: Customer) {
+    setCustomer(next);
+    setDocumentData((current) => ({
+      ...current,
+      rut: next.rut ?? '',
+      name: next.full_name ?? '',
+      giro: next.giro ?? '',
+      address: next.address ?? '',
+      comuna: next.comuna ?? '',
+    }));
+  }
+
+  function unlinkCustomer() {
+    setCustomer(null);
+    setRewardApplied(false);
   }
 
   const showOpenSale = canUseOpenSale(user, company);
+  const shipping = delivery.method === 'shipping' && hasPendingDelivery(lines);
   const showSellers = mode !== 'silent' && sellers !== null && sellers.length > 0;
   const isOwner = user?.role === 'owner';
 
@@ -369,7 +546,13 @@ export function SalesPage({ onCharge, onExchange, linkedCustomer = null, process
 
       <aside className="sales-cart" aria-label="Carrito">
         <header className="sales-cart__head">
-          <strong>Venta nueva</strong> <span className="sales-cart__counter">{dayCounterText(today.count)}</span>
+          <strong>Venta nueva</strong> <PrinterStatus />{' '}
+          <span className="sales-cart__counter">{dayCounterText(today.count)}</span>
+          {registerBlocks && (
+            <span className="checkout-register-flag" title={REGISTER_CLOSED_TITLE}>
+              Caja cerrada
+            </span>
+          )}
         </header>
         {showSellers && sellers && (
           <SellerSelect
@@ -399,6 +582,9 @@ export function SalesPage({ onCharge, onExchange, linkedCustomer = null, process
           }
           onLinePatch={(productId, patch) => setLines(updateCatalogLine(linesRef.current, productId, patch))}
           onEditOpenLine={(line) => setOpenLineEditor({ line })}
+          deliveryPanel={
+            <DeliveryPanel delivery={delivery} branches={branches} activeBranchId={branchId} onChange={patchDelivery} />
+          }
         />
         <div className="sales-cart__actions">
           {showOpenSale && (
@@ -440,13 +626,75 @@ export function SalesPage({ onCharge, onExchange, linkedCustomer = null, process
             onApplied={setRewardApplied}
           />
         )}
+        <CustomerPanel
+          key={checkoutRound}
+          company={company}
+          sellerId={sellerId}
+          customer={customer}
+          document={documentData}
+          onDocument={patchDocument}
+          onLink={linkCustomer}
+          onUnlink={unlinkCustomer}
+        />
+        {lines.length > 0 && receiptChoiceShown(user?.role, company) && (
+          <ReceiptChoice choice={receipt} onChange={setReceipt} />
+        )}
         <TotalsBlock totals={totals} globalDiscount={globalDiscount} />
-        <button type="button" className="sales-charge" disabled={lines.length === 0 || processing} onClick={charge}>
-          {processing ? 'Procesando…' : `Cobrar ${formatMoney(totals.total)}`}
+        {shipping && (
+          <p className="sales-shipping">
+            <strong>+ Envío aprox {formatMoney(delivery.cost)}</strong>{' '}
+            <span>(por pagar al cliente al entregar — no incluido en este cobro)</span>
+          </p>
+        )}
+        <button type="button" className="sales-charge" disabled={lines.length === 0 || submitting} onClick={charge}>
+          {submitting ? 'Procesando…' : `Cobrar ${formatMoney(totals.total)}`}
         </button>
+        {registerBlocks && <p className="sales-charge__note">Abre la caja para cobrar.</p>}
         <SuggestionsPanel sections={suggestions} onAdd={addSuggested} />
       </aside>
 
+      {registerDialog && branchId !== null && (
+        <OpenRegisterDialog
+          branchId={branchId}
+          branchName={activeBranch?.name ?? null}
+          onClose={() => {
+            setRegisterDialog(false);
+            refocus();
+          }}
+          onOpened={() => {
+            setRegisterDialog(false);
+            cash.refresh();
+          }}
+        />
+      )}
+      {chargeOpen && (
+        <ChargeDialog
+          total={totals.total}
+          submitting={submitting}
+          error={chargeError}
+          onConfirm={(payments) => void createTheSale(payments)}
+          onClose={() => setChargeOpen(false)}
+        />
+      )}
+      {waiting && (
+        <PaymentWaitingPanel
+          sale={waiting.sale}
+          running={waiting.running}
+          error={waiting.error}
+          onConfirm={() => void confirmPayment()}
+          onReject={() => void rejectPayment()}
+        />
+      )}
+      {postSale && (
+        <PostSalePanel
+          sale={postSale}
+          printing={PostSalePrinting}
+          onClose={() => {
+            setPostSale(null);
+            refocus();
+          }}
+        />
+      )}
       {bulk && (
         <BulkQuantityDialog
           product={bulk.product}

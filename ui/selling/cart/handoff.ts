@@ -9,10 +9,3 @@ export interface CheckoutHandoff {
   sellerId: number | null;
   branchId: number | null;
 }
-
-/** The customer linked by checkout, as far as the counter needs it (the points reward). */
-export interface LinkedCustomer {
-  id: number;
-  points_balance?: number | null;
-  [field: string]: unknown;
-}
