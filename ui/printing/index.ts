@@ -9,4 +9,5 @@ export * from './PrinterStatus';
 export * from './PrintingSettingsPage';
 export * from './productLabel';
 export * from './receiptPrinter';
+export * from './SaleTicketPrinting';
 export * from './vouchers';
