@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { cleanRut, formatRut, isValidRut, rutCheckDigit, suggestRutCorrection } from './rut';
+import { cleanRut, formatRut, isValidRut, rutCheckDigit, rutFieldState, suggestRutCorrection } from './rut';
 
 describe('rutCheckDigit', () => {
   it.each([
@@ -94,5 +94,26 @@ describe('suggestRutCorrection', () => {
     ['5', null],
   ])('%j suggests %j', (raw, suggestion) => {
     expect(suggestRutCorrection(raw)).toBe(suggestion);
+  });
+});
+
+describe('rutFieldState', () => {
+  it.each([
+    ['', { kind: 'empty' }],
+    ['  ', { kind: 'empty' }],
+    ['12.345.678-5', { kind: 'valid' }],
+    ['15.000.005-K', { kind: 'valid' }],
+    ['15.000.013-0', { kind: 'valid' }],
+    ['12.345.678-9', { kind: 'correctable', corrected: '12.345.678-5' }],
+    ['15.000.005-0', { kind: 'correctable', corrected: '15.000.005-K' }],
+    ['15.000.013-K', { kind: 'correctable', corrected: '15.000.013-0' }],
+    ['7.654.321-0', { kind: 'correctable', corrected: '7.654.321-6' }],
+    ['1K.345.678-5', { kind: 'unreadable' }],
+    ['00.000.000-0', { kind: 'unreadable' }],
+    // Too short or too long for a diagnosis while it is typed.
+    ['1.234-5', { kind: 'invalid' }],
+    ['1.234.567.890-1', { kind: 'invalid' }],
+  ])('%j reads as %j', (raw, state) => {
+    expect(rutFieldState(raw)).toEqual(state);
   });
 });

@@ -141,7 +141,7 @@ function LinkedCustomerCard({ customer, onUnlink }: { customer: Customer; onUnli
   ].filter((line): line is string => typeof line === 'string' && line !== '');
   const birthday = birthdayText(customer.birthday);
   return (
-    <div className="checkout-customer__card" aria-label="Cliente vinculado">
+    <section className="checkout-customer__card" aria-label="Cliente vinculado">
       <strong>{customer.full_name}</strong>
       {lines.map((line) => (
         <span key={line}>{line}</span>
@@ -157,7 +157,7 @@ function LinkedCustomerCard({ customer, onUnlink }: { customer: Customer; onUnli
       >
         ×
       </button>
-    </div>
+    </section>
   );
 }
 
@@ -237,7 +237,7 @@ export function CustomerPanel({
       {dte && (
         <div className="checkout-document">
           {invoices && (
-            <div className="checkout-switch" role="group" aria-label="Tipo de documento">
+            <fieldset className="checkout-switch" aria-label="Tipo de documento">
               {(['boleta', 'factura'] as DocumentType[]).map((type) => (
                 <button
                   key={type}
@@ -249,7 +249,7 @@ export function CustomerPanel({
                   {type === 'boleta' ? 'Boleta' : 'Factura'}
                 </button>
               ))}
-            </div>
+            </fieldset>
           )}
           {!editorOpen && customer === null && (
             <>

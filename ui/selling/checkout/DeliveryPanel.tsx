@@ -33,7 +33,7 @@ export function DeliveryPanel({ delivery, branches, activeBranchId, onChange }: 
   return (
     <section className="checkout-delivery" aria-label="Modalidad de entrega">
       <strong>Modalidad de entrega</strong>
-      <div className="checkout-switch" role="group">
+      <fieldset className="checkout-switch" aria-label="Modalidad de entrega">
         <button
           type="button"
           className="checkout-link-button"
@@ -50,7 +50,7 @@ export function DeliveryPanel({ delivery, branches, activeBranchId, onChange }: 
         >
           Envío a domicilio
         </button>
-      </div>
+      </fieldset>
       {delivery.method === 'pickup' &&
         (options.length === 0 ? (
           <p className="checkout-hint">

@@ -182,10 +182,11 @@ export function NewCustomerDialog({ query, company, sellerId, onCreated, onClose
               Para conocerlo mejor <small>· opcional, no afecta la compra</small>
             </legend>
             {fields.map((field) => (
-              <label key={field.key} className="checkout-field">
+              <div key={field.key} className="checkout-field">
                 <span>{field.label}</span>
                 {field.type === 'select' && Array.isArray(field.options) ? (
                   <select
+                    aria-label={field.label}
                     value={custom[field.key] ?? ''}
                     onChange={(event) => setCustom({ ...custom, [field.key]: event.currentTarget.value })}
                   >
@@ -198,12 +199,13 @@ export function NewCustomerDialog({ query, company, sellerId, onCreated, onClose
                   </select>
                 ) : (
                   <input
+                    aria-label={field.label}
                     type={field.type === 'number' ? 'number' : field.type === 'date' ? 'date' : 'text'}
                     value={custom[field.key] ?? ''}
                     onChange={(event) => setCustom({ ...custom, [field.key]: event.currentTarget.value })}
                   />
                 )}
-              </label>
+              </div>
             ))}
           </fieldset>
         )}
