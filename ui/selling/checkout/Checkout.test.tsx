@@ -1,0 +1,255 @@
+import { screen, within } from '@testing-library/react';
+import userEvent from '@testing-library/user-event';
+import { describe, expect, it, vi } from 'vitest';
+import type { RecordedRequest } from '../../core/api/test-support';
+import { SalesPage } from '../SalesPage';
+import { product, stock } from '../test-fixtures';
+import {
+  type Account,
+  COUNTER_BRANCH,
+  cashierAccount,
+  renderSignedIn,
+  serveCounter,
+  withSalesService,
+} from '../test-render';
+import type { Sale } from './types';
+
+vi.setConfig({ testTimeout: 30_000 });
+
+const ctx = withSalesService();
+
+const aceite = product({ name: 'Aceite Maravilla 1 L', sku: 'ACE-1', price: 2990, stocks: [stock(COUNTER_BRANCH, 5)] });
+const cafe = product({ name: 'Café de Grano', sku: 'CAF-1', price: 8990, stocks: [stock(COUNTER_BRANCH, 3)] });
+
+const pendingSale: Sale = {
+  id: 300,
+  sale_number: 12,
+  status: 'pending_payment',
+  branch_id: COUNTER_BRANCH,
+  total: 11_980,
+  payment_method: 'cash',
+  payments: [{ method: 'cash', amount: 11_980 }],
+  items: [
+    { id: 1, quantity: 1, product_name: 'Aceite Maravilla 1 L', line_total: 2990 },
+    { id: 2, quantity: 1, product_name: 'Café de Grano', line_total: 8990 },
+  ],
+};
+
+const paidSale: Sale = {
+  ...pendingSale,
+  status: 'paid',
+  subtotal_net: 10_067,
+  tax_amount: 1_913,
+  points_discount: 0,
+  seller_name: 'Pedro Caja',
+  seller_message: '¡Vas en tu tercera venta del día!',
+  unlocked_achievements: [{ key: 'first', title: 'Primera venta', points: 10 }],
+  dte_emision: { status: 'emitted', folio: 1203, environment: 'sandbox' },
+};
+
+function json(request: RecordedRequest): Record<string, unknown> {
+  return JSON.parse(request.body.toString() || 'null');
+}
+
+function sent(method: string, path: string): RecordedRequest[] {
+  return ctx.server.requests.filter((r) => r.method === method && r.path === path);
+}
+
+async function openCounter(account: Account) {
+  serveCounter(ctx.server, { catalog: { products: [aceite, cafe] } });
+  const view = await renderSignedIn(ctx.server, account, <SalesPage />);
+  await screen.findByText(/Aceite Maravilla/);
+  const user = userEvent.setup();
+  await user.click(screen.getByRole('button', { name: /Aceite Maravilla/ }));
+  await user.click(screen.getByRole('button', { name: /Café de Grano/ }));
+  return { ...view, user };
+}
+
+const cart = () => within(screen.getByRole('complementary', { name: 'Carrito' }));
+const charge = () => cart().getByRole('button', { name: /^Cobrar|Procesando/ });
+
+async function payInCash(user: ReturnType<typeof userEvent.setup>, handedOver: string) {
+  const dialog = await screen.findByRole('dialog', { name: 'Cobrar' });
+  await user.selectOptions(within(dialog).getByRole('combobox', { name: 'Método 1' }), 'cash');
+  const amount = within(dialog).getByRole('textbox', { name: 'Monto 1' });
+  await user.clear(amount);
+  await user.type(amount, handedOver);
+  return dialog;
+}
+
+describe('checkout on the counter', () => {
+  it('a cash sale with change: created awaiting payment, confirmed, and shown paid with its folio', async () => {
+    ctx.server.route('GET', '/api/cash/current', { body: { id: 5 } });
+    ctx.server.route('POST', '/api/sales', { status: 201, body: pendingSale });
+    ctx.server.route('POST', '/api/sales/300/confirm-payment', { body: paidSale });
+    const { user } = await openCounter(cashierAccount());
+    expect(charge()).toHaveTextContent('Cobrar $11.980');
+
+    await user.click(charge());
+    const dialog = await payInCash(user, '20000');
+    expect(within(dialog).getByText('Vuelto').nextSibling).toHaveTextContent('$8.020');
+    await user.click(within(dialog).getByRole('button', { name: 'Confirmar cobro' }));
+
+    const waiting = await screen.findByRole('dialog', { name: 'Confirmando pago en efectivo' });
+    expect(within(waiting).getByText('Venta #12')).toBeInTheDocument();
+    expect(within(waiting).getByText('2 productos · Efectivo')).toBeInTheDocument();
+    expect(
+      within(waiting).getByText(
+        'Recibe el efectivo (y entrega el cambio si corresponde) y vuelve aquí para confirmar.',
+      ),
+    ).toBeInTheDocument();
+    const [created] = sent('POST', '/api/sales');
+    const body = json(created);
+    // The sale records what it needs in cash, never the amount handed over.
+    expect(body.payments).toEqual([{ method: 'cash', amount: 11_980, note: null }]);
+    expect(body).toMatchObject({
+      payment_method: 'cash',
+      branch_id: COUNTER_BRANCH,
+      awaiting_payment: true,
+      document_type: 'boleta',
+    });
+    expect(body.items).toEqual([
+      expect.objectContaining({ item_type: 'catalog', product_id: aceite.id, quantity: 1 }),
+      expect.objectContaining({ item_type: 'catalog', product_id: cafe.id, quantity: 1 }),
+    ]);
+    expect(body.idempotency_key).toMatch(/^[0-9a-f-]{36}$/);
+
+    const summaries = sent('GET', '/api/today/summary').length;
+    const catalogues = sent('GET', '/api/products/pos-catalog').length;
+    await user.click(within(waiting).getByRole('button', { name: 'Efectivo recibido $11.980' }));
+
+    const panel = await screen.findByRole('dialog', { name: 'Venta cobrada' });
+    expect(within(panel).getByText('Pagada')).toBeInTheDocument();
+    expect(within(panel).getByText('Folio 1203')).toBeInTheDocument();
+    expect(within(panel).getByText('Boleta electrónica · pruebas')).toBeInTheDocument();
+    expect(within(panel).getByText('#12')).toBeInTheDocument();
+    expect(within(panel).getByText('Pedro Caja')).toBeInTheDocument();
+    expect(within(panel).getByText('¡Vas en tu tercera venta del día!')).toBeInTheDocument();
+    expect(within(panel).getByText('Primera venta · +10 pts')).toBeInTheDocument();
+    expect(within(panel).getByText('1× Café de Grano')).toBeInTheDocument();
+    expect(within(panel).getByRole('button', { name: 'Descargar boleta (PDF)' })).toBeInTheDocument();
+    expect(json(sent('POST', '/api/sales/300/confirm-payment')[0])).toEqual({});
+
+    // The counter starts the next sale from scratch, with the day counter and catalogue asked again.
+    expect(cart().getByText('Aún no hay líneas. Elige un producto o usa Venta libre.')).toBeInTheDocument();
+    await vi.waitFor(() => expect(sent('GET', '/api/today/summary').length).toBeGreaterThan(summaries));
+    await vi.waitFor(() => expect(sent('GET', '/api/products/pos-catalog').length).toBeGreaterThan(catalogues));
+    await user.click(within(panel).getByRole('button', { name: 'Nueva venta' }));
+    expect(screen.queryByRole('dialog')).not.toBeInTheDocument();
+  });
+
+  it('a closed register answered by the service opens the register dialog and keeps the cart', async () => {
+    let open = true;
+    ctx.server.route('GET', '/api/cash/current', () => ({ body: open ? { id: 5 } : null }));
+    let attempts = 0;
+    ctx.server.route('POST', '/api/sales', () => {
+      attempts += 1;
+      if (attempts === 1) {
+        open = false;
+        return {
+          status: 409,
+          body: { detail: { message: 'La caja está cerrada.', error_code: 'cash_session_closed' } },
+        };
+      }
+      return { status: 201, body: pendingSale };
+    });
+    ctx.server.route('POST', '/api/cash/sessions', () => {
+      open = true;
+      return { status: 201, body: { id: 6 } };
+    });
+    const { user } = await openCounter(cashierAccount());
+
+    await user.click(charge());
+    await payInCash(user, '11980');
+    await user.click(screen.getByRole('button', { name: 'Confirmar cobro' }));
+
+    const register = await screen.findByRole('dialog', { name: 'Caja cerrada' });
+    expect(screen.queryByRole('dialog', { name: 'Cobrar' })).not.toBeInTheDocument();
+    expect(register).toHaveTextContent(
+      'No hay una caja abierta en Casa Matriz. Para registrar la venta y que cuadre al cierre, abre la caja antes de cobrar. Tu carrito se mantiene tal cual.',
+    );
+    expect(cart().getByText('Aceite Maravilla 1 L')).toBeInTheDocument();
+    expect(cart().getByText('Café de Grano')).toBeInTheDocument();
+    // The state was asked again: the header now says the register is closed.
+    expect(await cart().findByText('Caja cerrada')).toBeInTheDocument();
+    expect(cart().getByText('Abre la caja para cobrar.')).toBeInTheDocument();
+
+    await user.type(within(register).getByRole('textbox', { name: 'Efectivo inicial (CLP)' }), '20000');
+    await user.type(within(register).getByRole('textbox', { name: 'Notas (opcional)' }), '  Turno tarde ');
+    await user.click(within(register).getByRole('button', { name: 'Abrir caja' }));
+    await vi.waitFor(() => expect(screen.queryByRole('dialog', { name: 'Caja cerrada' })).not.toBeInTheDocument());
+    expect(json(sent('POST', '/api/cash/sessions')[0])).toEqual({
+      branch_id: COUNTER_BRANCH,
+      opening_amount: 20_000,
+      notes: 'Turno tarde',
+    });
+    await vi.waitFor(() => expect(cart().queryByText('Caja cerrada')).not.toBeInTheDocument());
+
+    await user.click(charge());
+    await payInCash(user, '11980');
+    await user.click(screen.getByRole('button', { name: 'Confirmar cobro' }));
+    await screen.findByRole('dialog', { name: 'Confirmando pago en efectivo' });
+    const [refused, created] = sent('POST', '/api/sales').map(json);
+    // The refused attempt made no sale: the next one is a new attempt with its own key.
+    expect(created.idempotency_key).not.toBe(refused.idempotency_key);
+    expect({ ...created, idempotency_key: null }).toEqual({ ...refused, idempotency_key: null });
+  });
+
+  it('a closed register blocks the charge button, unless the company does not require an open one', async () => {
+    ctx.server.route('GET', '/api/cash/current', { body: null });
+    const { user, unmount } = await openCounter(cashierAccount());
+    expect(await cart().findByText('Caja cerrada')).toHaveAttribute(
+      'title',
+      'Abre la caja de esta sucursal para poder cobrar.',
+    );
+    await user.click(charge());
+    const register = screen.getByRole('dialog', { name: 'Caja cerrada' });
+    await user.click(within(register).getByRole('button', { name: 'Ahora no' }));
+    expect(screen.queryByRole('dialog')).not.toBeInTheDocument();
+    expect(cart().getByText('Café de Grano')).toBeInTheDocument();
+    unmount();
+
+    const relaxed = await openCounter(cashierAccount({ require_open_cash_session: false }));
+    await vi.waitFor(() => expect(sent('GET', '/api/cash/current').length).toBeGreaterThan(1));
+    await new Promise((resolve) => setTimeout(resolve, 100));
+    await relaxed.user.click(charge());
+    expect(screen.getByRole('dialog', { name: 'Cobrar' })).toBeInTheDocument();
+    expect(cart().queryByText('Caja cerrada')).not.toBeInTheDocument();
+    expect(sent('POST', '/api/sales')).toHaveLength(0);
+  });
+
+  it('a server failure keeps everything typed and retries with the same key; a rejection keeps the cart', async () => {
+    ctx.server.route('GET', '/api/cash/current', { body: { id: 5 } });
+    let attempts = 0;
+    ctx.server.route('POST', '/api/sales', () => {
+      attempts += 1;
+      if (attempts === 1) return { status: 503, body: { detail: 'El servicio está ocupado. Intenta de nuevo.' } };
+      return {
+        status: 201,
+        body: { ...pendingSale, payment_method: 'transfer', payments: [{ method: 'transfer', amount: 11_980 }] },
+      };
+    });
+    ctx.server.route('POST', '/api/sales/300/reject-payment', { body: { ...pendingSale, status: 'payment_rejected' } });
+    const { user } = await openCounter(cashierAccount());
+
+    await user.click(charge());
+    const dialog = await screen.findByRole('dialog', { name: 'Cobrar' });
+    await user.selectOptions(within(dialog).getByRole('combobox', { name: 'Método 1' }), 'transfer');
+    await user.click(within(dialog).getByRole('button', { name: 'Confirmar cobro' }));
+    expect(await within(dialog).findByRole('alert')).toHaveTextContent('El servicio está ocupado. Intenta de nuevo.');
+    expect(within(dialog).getByRole('combobox', { name: 'Método 1' })).toHaveValue('transfer');
+    expect(within(dialog).getByRole('textbox', { name: 'Monto 1' })).toHaveValue('11.980');
+
+    await user.click(within(dialog).getByRole('button', { name: 'Confirmar cobro' }));
+    const waiting = await screen.findByRole('dialog', { name: 'Esperando confirmación del pago' });
+    const [first, second] = sent('POST', '/api/sales').map(json);
+    expect(second.idempotency_key).toBe(first.idempotency_key);
+    expect(second).toEqual(first);
+
+    await user.click(within(waiting).getByRole('button', { name: 'Pago rechazado' }));
+    await vi.waitFor(() => expect(screen.queryByRole('dialog')).not.toBeInTheDocument());
+    expect(sent('POST', '/api/sales/300/reject-payment')).toHaveLength(1);
+    expect(cart().getByText('Aceite Maravilla 1 L')).toBeInTheDocument();
+    expect(charge()).toHaveTextContent('Cobrar $11.980');
+  });
+});
