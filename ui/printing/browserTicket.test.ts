@@ -71,9 +71,7 @@ describe('the ticket page printed by the browser', () => {
         { method: 'exchange_credit', amount: 10000 },
         { method: 'cash', amount: 15990 },
       ],
-      items: [
-        { quantity: 2, product_name: 'Aros <b>plata</b> & "perla"', product_sku: 'AR-01', line_total: 25990 },
-      ],
+      items: [{ quantity: 2, product_name: 'Aros <b>plata</b> & "perla"', product_sku: 'AR-01', line_total: 25990 }],
     };
 
     await printSaleTicketInBrowser(sale, COMPANY);
@@ -111,7 +109,12 @@ describe('the ticket page printed by the browser', () => {
     const { popup } = openFakePopup();
 
     await printExchangeTicketInBrowser(
-      { sale_number: 88, created_at: '2026-12-15T17:05:00Z', total: 9990, items: [{ quantity: 1, product_name: 'Polera' }] },
+      {
+        sale_number: 88,
+        created_at: '2026-12-15T17:05:00Z',
+        total: 9990,
+        items: [{ quantity: 1, product_name: 'Polera' }],
+      },
       { ...COMPANY, exchange_policy_text: '   ', exchange_validity_days: 30 },
     );
 

@@ -21,6 +21,11 @@ export function accountWith(company: Partial<Company> = {}, printers: Record<num
   };
 }
 
+/** Screens that print open on a loaded session, as they do in the application. */
+function SignedIn({ useSession, children }: { useSession: () => { status: string }; children: ReactNode }) {
+  return useSession().status === 'authenticated' ? children : null;
+}
+
 async function loadModules() {
   return {
     session: await import('../core/session/controller'),
@@ -52,15 +57,10 @@ export async function renderWithSession(
   localStorage.setItem('quelmora.token', service.issue(account));
   const session = new modules.session.SessionController();
   const { SessionProvider } = modules.provider;
-  const { useSession } = modules.provider;
-  // Screens that print open on a loaded session, as they do in the application.
-  function SignedIn({ children }: { children: ReactNode }) {
-    return useSession().status === 'authenticated' ? children : null;
-  }
   const view = render(
     <StrictMode>
       <SessionProvider controller={session}>
-        <SignedIn>{node(modules)}</SignedIn>
+        <SignedIn useSession={modules.provider.useSession}>{node(modules)}</SignedIn>
       </SessionProvider>
     </StrictMode>,
   );
