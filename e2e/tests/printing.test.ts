@@ -62,7 +62,8 @@ describe('printing in the browser edition', () => {
       return found;
     };
 
-    async function sellInCash(page: Page, picked: Product[]): Promise<number> {
+    /** Sells the products in cash at the counter; answers the sale as the service confirmed it. */
+    async function sellInCash(page: Page, picked: Product[]): Promise<SaleDetail> {
       const search = page.getByRole('textbox', { name: 'Buscar productos', exact: true });
       for (const product of picked) {
         await search.fill(product.name);
@@ -74,10 +75,15 @@ describe('printing in the browser edition', () => {
       await dialog.getByRole('combobox', { name: 'Método 1' }).selectOption('cash');
       await dialog.getByRole('button', { name: 'Confirmar cobro' }).click();
       const waiting = page.getByRole('dialog', { name: 'Confirmando pago en efectivo' });
-      const saleNumber = Number((await waiting.getByText(/^Venta #\d+$/).innerText()).replace(/\D/g, ''));
+      const confirmed = page.waitForResponse(
+        (response) =>
+          response.request().method() === 'POST' && /\/api\/sales\/\d+\/confirm-payment$/.test(response.url()),
+      );
       await waiting.getByRole('button', { name: /^Efectivo recibido/ }).click();
+      const answer = await confirmed;
+      expect(answer.ok()).toBe(true);
       await page.getByRole('dialog', { name: 'Venta cobrada' }).waitFor();
-      return saleNumber;
+      return (await answer.json()) as SaleDetail;
     }
 
     it("opens the browser's ticket page with the sale's lines and totals", async () => {
@@ -95,7 +101,8 @@ describe('printing in the browser edition', () => {
       await page.locator('.sales-tile').first().waitFor();
       const first = withStock();
       const second = withStock([first.id]);
-      const saleNumber = await sellInCash(page, [first, second]);
+      const sale = await sellInCash(page, [first, second]);
+      const saleNumber = sale.sale_number;
 
       const panel = page.getByRole('dialog', { name: 'Venta cobrada' });
       const popupOpened = context.waitForEvent('page');
@@ -108,17 +115,12 @@ describe('printing in the browser edition', () => {
         .poll(() => panel.innerText())
         .toContain('Diálogo de impresión abierto. Selecciona tu impresora térmica.');
 
-      const sales = await cashier.call<Array<{ id: number; sale_number: number }>>('GET', '/sales');
-      const listed = (Array.isArray(sales) ? sales : (sales as { items: typeof sales }).items).find(
-        (sale) => sale.sale_number === saleNumber,
-      );
-      expect(listed).toBeDefined();
-      const sale = await cashier.call<SaleDetail>('GET', `/sales/${listed?.id}`);
-
       await expect(ticket.title()).resolves.toBe(`Ticket #${saleNumber}`);
-      const rows = await ticket.locator('.row').evaluateAll((elements) =>
-        elements.map((row) => Array.from(row.querySelectorAll('span')).map((span) => span.textContent)),
-      );
+      const rows = await ticket
+        .locator('.row')
+        .evaluateAll((elements) =>
+          elements.map((row) => Array.from(row.querySelectorAll('span')).map((span) => span.textContent)),
+        );
       for (const item of sale.items) {
         expect(rows).toContainEqual([`${item.quantity}× ${item.product_name}`, money(item.line_total)]);
       }
@@ -187,7 +189,7 @@ describe('printing in the browser edition', () => {
 
     // The service holds what the page shows.
     const owner = await signInByApi(suite.service.origin, DEMO_OWNER);
-    const company = await owner.call<Record<string, unknown>>('GET', '/companies/me');
+    const { company } = await owner.call<{ company: Record<string, unknown> }>('GET', '/auth/me');
     expect(company).toMatchObject({
       ticket_paper_width: 50,
       ticket_copies: 1,
