@@ -5,10 +5,29 @@
 #include "core/company_scope.hpp"
 #include "core/email_address.hpp"
 #include "core/json_body.hpp"
+#include "core/printing/settings_fields.hpp"
 #include "core/routes/routes.hpp"
 #include "core/rut.hpp"
 
 namespace quelmora::service {
+
+namespace {
+
+// A company row stores only the settings it changed; the checked values go over what it had.
+void merge_settings(Db& db, std::int64_t company_id, const json& changes) {
+  std::string text = "{}";
+  {
+    Stmt s = db.prepare("SELECT settings FROM companies WHERE id = ?");
+    s.bind_all(company_id);
+    if (s.step()) text = s.text_at(0);
+  }
+  json stored = json::parse(text, nullptr, false);
+  if (!stored.is_object()) stored = json::object();
+  for (const auto& [key, value] : changes.items()) stored[key] = value;
+  db.run("UPDATE companies SET settings = ? WHERE id = ?", stored.dump(), company_id);
+}
+
+}  // namespace
 
 void register_company_routes(Router& router) {
   // updateMyCompany
@@ -17,9 +36,12 @@ void register_company_routes(Router& router) {
     const json body = parse_object_body(ctx.req);
     BodyFields fields(body);
     for (const auto& [key, value] : body.items()) {
-      if (key != "support_access_enabled") fields.add_error(std::string_view(key), "Este campo no se puede cambiar aquí.");
+      if (key != "support_access_enabled" && !printing::is_printing_setting(key)) {
+        fields.add_error(std::string_view(key), "Este campo no se puede cambiar aquí.");
+      }
     }
     const std::optional<bool> support = fields.optional_bool("support_access_enabled");
+    const json printing_settings = printing::read_printing_settings(body, fields);
     fields.check();
 
     Db& db = ctx.db();
@@ -40,6 +62,7 @@ void register_company_routes(Router& router) {
         for (const auto id : running) revoke_session(db, id, "support_access_disabled");
       }
     }
+    if (!printing_settings.empty()) merge_settings(db, company_id, printing_settings);
     json company = ctx.scope().company();
     tx.commit();
     send_json(ctx.res, 200, company);
