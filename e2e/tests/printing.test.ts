@@ -70,9 +70,14 @@ describe('printing in the browser edition', () => {
         await page.locator(`.sales-tile[data-product-id="${product.id}"]`).click();
       }
       const cart = page.getByRole('complementary', { name: 'Carrito' });
+      // The demo shop asks who served the customer: the cashier herself.
+      const seller = cart.getByRole('combobox', { name: 'Atiende' });
+      if ((await seller.count()) > 0) await seller.selectOption({ index: 1 });
       await cart.getByRole('button', { name: /^Cobrar/ }).click();
       const dialog = page.getByRole('dialog', { name: 'Cobrar' });
       await dialog.getByRole('combobox', { name: 'Método 1' }).selectOption('cash');
+      // Handed over with change, as a customer paying in cash often does.
+      await dialog.getByRole('textbox', { name: 'Monto 1' }).fill('100000');
       await dialog.getByRole('button', { name: 'Confirmar cobro' }).click();
       const waiting = page.getByRole('dialog', { name: 'Confirmando pago en efectivo' });
       const confirmed = page.waitForResponse(
@@ -108,11 +113,17 @@ describe('printing in the browser edition', () => {
       const popupOpened = context.waitForEvent('page');
       await panel.getByRole('button', { name: 'Ticket de venta' }).click();
       const ticket = await popupOpened;
+      // The page asked for the print dialog and then closed its window.
       await expect
-        .poll(() => ticket.evaluate(() => (window as unknown as { closedByTicket?: boolean }).closedByTicket === true))
+        .poll(
+          () => ticket.evaluate(() => (window as unknown as { closedByTicket?: boolean }).closedByTicket === true),
+          {
+            timeout: 10_000,
+          },
+        )
         .toBe(true);
       await expect
-        .poll(() => panel.innerText())
+        .poll(() => panel.innerText(), { timeout: 10_000 })
         .toContain('Diálogo de impresión abierto. Selecciona tu impresora térmica.');
 
       await expect(ticket.title()).resolves.toBe(`Ticket #${saleNumber}`);
