@@ -8,6 +8,7 @@ import {
   type Account,
   COUNTER_BRANCH,
   cashierAccount,
+  ownerAccount,
   renderSignedIn,
   serveCounter,
   withSalesService,
@@ -251,5 +252,71 @@ describe('checkout on the counter', () => {
     expect(sent('POST', '/api/sales/300/reject-payment')).toHaveLength(1);
     expect(cart().getByText('Aceite Maravilla 1 L')).toBeInTheDocument();
     expect(charge()).toHaveTextContent('Cobrar $11.980');
+  });
+
+  it('pending delivery: the shipping address is asked before charging and its cost stays out of the charge', async () => {
+    ctx.server.route('GET', '/api/cash/current', { body: { id: 5 } });
+    ctx.server.route('POST', '/api/sales', { status: 201, body: pendingSale });
+    const account = cashierAccount({ default_shipping_cost: 3500 });
+    account.branches = [
+      ...account.branches,
+      { id: 14, name: 'Local Centro', sells_at_counter: true, is_pickup_location: true },
+    ];
+    const { user } = await openCounter(account);
+    const cafeLine = cart().getByText('Café de Grano').closest('li') as HTMLElement;
+    await user.click(within(cafeLine).getByRole('checkbox', { name: 'Queda pendiente de entrega' }));
+    await user.type(within(cafeLine).getByRole('textbox', { name: 'Notas de entrega (opcional)' }), ' regalo ');
+
+    // The only other branch that takes pickups is chosen by itself.
+    expect(await cart().findByRole('combobox', { name: 'Sucursal de retiro' })).toHaveValue('14');
+    await user.click(cart().getByRole('button', { name: 'Envío a domicilio' }));
+    await user.click(charge());
+    expect(screen.getByRole('alert')).toHaveTextContent('Falta la dirección de envío.');
+    expect(screen.queryByRole('dialog', { name: 'Cobrar' })).not.toBeInTheDocument();
+
+    await user.type(cart().getByRole('textbox', { name: 'Dirección de envío' }), 'Av. Prat 123, Valparaíso');
+    expect(cart().getByText('+ Envío aprox $3.500')).toBeInTheDocument();
+    expect(cart().getByText('(por pagar al cliente al entregar — no incluido en este cobro)')).toBeInTheDocument();
+    await user.click(charge());
+    const dialog = screen.getByRole('dialog', { name: 'Cobrar' });
+    expect(within(dialog).getByRole('textbox', { name: 'Monto 1' })).toHaveValue('11.980');
+    await user.click(within(dialog).getByRole('button', { name: 'Confirmar cobro' }));
+    await screen.findByRole('dialog', { name: 'Confirmando pago en efectivo' });
+    const body = json(sent('POST', '/api/sales')[0]);
+    expect(body).toMatchObject({
+      delivery_method: 'shipping',
+      pickup_branch_id: null,
+      shipping_address: 'Av. Prat 123, Valparaíso',
+      shipping_cost: 3500,
+      payments: [{ method: 'card', amount: 11_980, note: null }],
+      payment_method: 'card',
+    });
+    expect(body.items).toEqual([
+      expect.objectContaining({ product_id: aceite.id, delivery_status: 'delivered', delivery_notes: null }),
+      expect.objectContaining({ product_id: cafe.id, delivery_status: 'pending', delivery_notes: 'regalo' }),
+    ]);
+  });
+
+  it('the owner may skip the receipt when the company allows it, with a reason', async () => {
+    ctx.server.route('GET', '/api/cash/current', { body: { id: 5 } });
+    ctx.server.route('POST', '/api/sales', { status: 201, body: pendingSale });
+    const { user } = await openCounter(ownerAccount({ dte_enabled: true, allow_skip_dte: true }));
+    const issue = cart().getByRole('checkbox', { name: 'Emitir boleta' });
+    expect(issue).toBeChecked();
+    await user.click(issue);
+    await user.type(
+      cart().getByRole('textbox', { name: 'Motivo (opcional): por qué no se emite boleta' }),
+      ' venta interna ',
+    );
+    await user.click(charge());
+    await user.click(screen.getByRole('button', { name: 'Confirmar cobro' }));
+    await screen.findByRole('dialog', { name: 'Confirmando pago en efectivo' });
+    expect(json(sent('POST', '/api/sales')[0])).toMatchObject({ skip_dte: true, skip_dte_reason: 'venta interna' });
+  });
+
+  it('a cashier is never offered to skip the receipt', async () => {
+    ctx.server.route('GET', '/api/cash/current', { body: { id: 5 } });
+    await openCounter(cashierAccount({ dte_enabled: true, allow_skip_dte: true }));
+    expect(cart().queryByRole('checkbox', { name: 'Emitir boleta' })).not.toBeInTheDocument();
   });
 });
