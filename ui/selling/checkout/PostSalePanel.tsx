@@ -27,6 +27,11 @@ export interface PostSalePanelProps {
   printing?: ComponentType<PostSalePrintingContext>;
 }
 
+/** Whole units as they are; a bulk quantity with a decimal comma. */
+function quantityText(quantity: number): string {
+  return String(quantity).replace('.', ',');
+}
+
 function DteState({ sale }: { sale: Sale }) {
   const dte = sale.dte_emision;
   if (!dte) return null;
@@ -97,7 +102,7 @@ export function PostSalePanel({ sale, onClose, printing: Printing }: PostSalePan
         {items.map((item) => (
           <li key={item.id}>
             <span>
-              {item.quantity}× {item.product_name}
+              {quantityText(item.quantity)}× {item.product_name}
             </span>
             <span>{formatMoney(item.line_total)}</span>
           </li>
