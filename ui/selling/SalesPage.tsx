@@ -371,9 +371,8 @@ export function SalesPage({ onExchange }: SalesPageProps) {
       setChargeOpen(false);
       setWaiting({ sale, running: null, error: null });
     } catch (failure) {
-      // A refusal means no sale was made: the next attempt may take a new key. A time-out or a
-      // lost connection may hide a sale that was made, so the same key goes again.
-      if (failure instanceof ApiError && failure.status >= 400 && failure.status < 500) saleKeys.current.settle();
+      // The key stays: a time-out or a lost connection may hide a sale that was made, and sending
+      // the same cart again must find it rather than make a second one.
       if (isRegisterClosedError(failure)) {
         setChargeOpen(false);
         setError(null);

@@ -190,10 +190,9 @@ describe('checkout on the counter', () => {
     await payInCash(user, '11980');
     await user.click(screen.getByRole('button', { name: 'Confirmar cobro' }));
     await screen.findByRole('dialog', { name: 'Confirmando pago en efectivo' });
+    // The same cart goes again with the same key.
     const [refused, created] = sent('POST', '/api/sales').map(json);
-    // The refused attempt made no sale: the next one is a new attempt with its own key.
-    expect(created.idempotency_key).not.toBe(refused.idempotency_key);
-    expect({ ...created, idempotency_key: null }).toEqual({ ...refused, idempotency_key: null });
+    expect(created).toEqual(refused);
   });
 
   it('a closed register blocks the charge button, unless the company does not require an open one', async () => {

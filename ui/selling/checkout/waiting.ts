@@ -100,7 +100,3 @@ export function confirmLabel(charge: SaleCharge): string {
 
 export const CONFIRM_FAILED = 'No se pudo confirmar el pago. Intenta de nuevo.';
 export const REJECT_FAILED = 'No se pudo registrar el rechazo del pago.';
-
-export function leftPendingMessage(saleNumber: number): string {
-  return `La venta #${saleNumber} quedó en revisión. NO la cobres de nuevo hasta saber qué pasó con la maquinita: revisa el voucher y resuélvela en Ventas (confirmar el pago o rechazarlo).`;
-}
