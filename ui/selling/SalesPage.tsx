@@ -1,6 +1,5 @@
 // The counter: find products by typing or scanning, build the cart, see the totals and charge.
 import { useCallback, useDeferredValue, useEffect, useMemo, useRef, useState } from 'react';
-import { ApiError } from '../core/api';
 import { LoadingPanel } from '../core/LoadingPanel';
 import { formatMoney } from '../core/money';
 import { errorMessage, useSession } from '../core/session';
@@ -44,7 +43,7 @@ import {
 import { buildVariantIndex, gridFor } from './catalog/variants';
 import { ChargeDialog } from './checkout/ChargeDialog';
 import { CustomerPanel } from './checkout/CustomerPanel';
-import { chargeDecision, registerBlocksCharge } from './checkout/chargeChecks';
+import { chargeDecision, isRegisterClosedError, registerBlocksCharge } from './checkout/chargeChecks';
 import { DeliveryPanel } from './checkout/DeliveryPanel';
 import { OpenRegisterDialog } from './checkout/OpenRegisterDialog';
 import { PaymentWaitingPanel, type WaitingAction } from './checkout/PaymentWaitingPanel';
@@ -96,12 +95,6 @@ interface Waiting {
   sale: Sale;
   running: WaitingAction;
   error: string | null;
-}
-
-/** The service's answer for a branch without an open register, in its current and older words. */
-export function isRegisterClosedError(error: unknown): boolean {
-  if (!(error instanceof ApiError)) return false;
-  return (error.status === 409 && error.code === 'cash_session_closed') || /caja cerrada/i.test(error.message);
 }
 
 function shippingCostOf(company: Record<string, unknown> | null): number {

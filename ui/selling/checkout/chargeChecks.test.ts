@@ -1,10 +1,12 @@
 import { describe, expect, it } from 'vitest';
+import { ApiError } from '../../core/api';
 import { newCatalogLine } from '../cart/lines';
 import { SELLER_REQUIRED_MESSAGE } from '../cart/sellers';
 import { product } from '../test-fixtures';
 import {
   type ChargeCheckInput,
   chargeDecision,
+  isRegisterClosedError,
   PICKUP_BRANCH_MISSING,
   registerBlocksCharge,
   SHIPPING_ADDRESS_MISSING,
@@ -73,5 +75,18 @@ describe('the charge button', () => {
     [{ kind: 'loading' } as const, true, false],
   ])('register %j with require_open_cash_session %j blocks: %s', (state, required, blocks) => {
     expect(registerBlocksCharge(state, required)).toBe(blocks);
+  });
+});
+
+describe('a closed register answered by the service', () => {
+  it.each([
+    [new ApiError(409, 'La caja de esta sucursal está cerrada.', undefined, 'cash_session_closed'), true],
+    [new ApiError(409, 'No se puede vender: caja cerrada.'), true],
+    [new ApiError(400, 'Caja cerrada en la sucursal'), true],
+    [new ApiError(409, 'La venta ya existe con otros datos.', undefined, 'idempotency_conflict'), false],
+    [new ApiError(422, 'Faltan datos.', undefined, 'cash_session_closed'), false],
+    [new Error('caja cerrada'), false],
+  ])('%s → %s', (error, closed) => {
+    expect(isRegisterClosedError(error)).toBe(closed);
   });
 });

@@ -1,5 +1,6 @@
 // What pressing the charge button does, checked in a fixed order so the seller always hears about
 // the first thing in the way.
+import { ApiError } from '../../core/api';
 import { SELLER_REQUIRED_MESSAGE, type SellerSelectionMode } from '../cart/sellers';
 import type { CartLine } from '../types';
 import { hasPendingDelivery } from './saleBody';
@@ -52,4 +53,10 @@ export function chargeDecision(input: ChargeCheckInput): ChargeDecision {
     }
   }
   return { kind: 'charge' };
+}
+
+/** The service's answer for a branch without an open register, in its current and older words. */
+export function isRegisterClosedError(error: unknown): boolean {
+  if (!(error instanceof ApiError)) return false;
+  return (error.status === 409 && error.code === 'cash_session_closed') || /caja cerrada/i.test(error.message);
 }
