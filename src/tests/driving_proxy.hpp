@@ -75,10 +75,21 @@ class DrivingProxy {
     return found;
   }
 
-  // Every report in the order received, and the pages the host asked for: what a failure shows.
+  // Every report in the order received, and the requests that went through with their status:
+  // what a failure shows.
   json history() {
     std::lock_guard lock(mutex_);
-    return {{"reports", reports_}, {"pages", pages_}};
+    return {{"reports", reports_}, {"requests", requests_}};
+  }
+
+  // The service's answers, as JSON, to the page's requests "METHOD /target" so far.
+  std::vector<json> answers_to(const std::string& method, const std::string& target) {
+    std::lock_guard lock(mutex_);
+    std::vector<json> found;
+    for (const auto& [request, answer] : answers_) {
+      if (request == method + " " + target) found.push_back(json::parse(answer, nullptr, false));
+    }
+    return found;
   }
 
  private:
@@ -129,11 +140,13 @@ class DrivingProxy {
       }
     }
     std::string body = result->body;
+    {
+      std::lock_guard lock(mutex_);
+      const std::string line = request.method + " " + request.target;
+      requests_.push_back(line + " → " + std::to_string(result->status));
+      if (content_type.starts_with("application/json")) answers_.emplace_back(line, body);
+    }
     if (content_type.starts_with("text/html")) {
-      {
-        std::lock_guard lock(mutex_);
-        pages_.push_back(request.target);
-      }
       const auto head_end = body.find("</head>");
       if (head_end != std::string::npos) body.insert(head_end, "<script>" + head_script_ + "</script>");
     }
@@ -148,7 +161,8 @@ class DrivingProxy {
   std::mutex mutex_;
   std::condition_variable changed_;
   std::vector<json> reports_;
-  std::vector<std::string> pages_;
+  std::vector<std::string> requests_;
+  std::vector<std::pair<std::string, std::string>> answers_;
 };
 
 }  // namespace driving_proxy

@@ -67,7 +67,6 @@
 
   const dialogWith = (text) =>
     [...document.querySelectorAll('[role="dialog"], dialog')].find((d) => shown(d) && d.textContent.includes(text));
-  const pageShows = (text) => document.body.innerText.includes(text);
 
   // --- the cashier's steps ------------------------------------------------------------------------
 
@@ -108,25 +107,18 @@
     const charge = await pressStarting('Cobrar ');
     const total = charge.slice('Cobrar '.length);
     const dialog = await waitFor('el diálogo de cobro', () => dialogWith('Confirmar cobro'));
-    choose(await waitFor('el medio de pago', () => dialog.querySelector('select')), 'Efectivo');
-    const amount = await waitFor('el monto en efectivo', () => dialog.querySelector('input[inputmode="numeric"]'));
-    type(amount, total.replace(/\D/g, ''));
+    choose(await waitFor('el campo Método 1', () => fieldLabelled('Método 1', dialog)), 'Efectivo');
+    type(await waitFor('el campo Monto 1', () => fieldLabelled('Monto 1', dialog)), total.replace(/\D/g, ''));
     await press('Confirmar cobro', dialog);
     await pressStarting('Efectivo recibido');
     return total;
   }
 
-  // The post-sale panel's text once its automatic print has said how it went.
+  // The post-sale panel's text once its automatic print says the ticket went out.
   async function awaitPrinting() {
-    await waitFor('el panel "Venta cobrada"', () => pageShows('Venta cobrada'));
-    const done = await waitFor('el aviso de impresión', () =>
-      pageShows('Ticket de venta impreso.') ? 'printed' : pageShows('No se pudo') ? 'failed' : null,
-    );
-    if (done === 'failed') throw new Error('el panel avisa que no se pudo imprimir');
-    const panel = [...document.querySelectorAll('section, [role="dialog"], dialog, div')].find(
-      (element) => shown(element) && element.textContent.includes('Venta cobrada') && element.textContent.includes('Boleta interna'),
-    );
-    return textOf(panel ?? document.body);
+    const panel = await waitFor('el panel "Venta cobrada"', () => dialogWith('Boleta interna'));
+    await waitFor('el aviso "Ticket de venta impreso."', () => panel.isConnected && panel.textContent.includes('Ticket de venta impreso.'));
+    return textOf(panel);
   }
 
   async function run() {

@@ -82,15 +82,6 @@ std::string driver_script(const json& plan) {
   return "window.__SALE_PLAN__ = " + data + ";\n" + window_harness::read_file(QUELMORA_SALE_DRIVER);
 }
 
-// The sales listing as a list, whether it comes bare or inside an object.
-json listed_sales(const json& answer) {
-  if (answer.is_array()) return answer;
-  for (const char* key : {"items", "sales", "results"}) {
-    if (answer.contains(key) && answer[key].is_array()) return answer[key];
-  }
-  return json::array();
-}
-
 // Waits until the scheduler holds no unfinished job, so the device file is final.
 bool spooler_drained(const CupsDaemon& cups, std::chrono::seconds limit) {
   const auto until = std::chrono::steady_clock::now() + limit;
@@ -160,18 +151,21 @@ TEST_P(SalePrintingWindowTest, TheDemoCashierSellsAndTheReceiptPrinterGetsTheSer
   ASSERT_EQ(outcome->value("name", ""), "done")
       << outcome->dump(2) << "\nsteps: " << proxy.history().dump(2) << "\nhost: " << host.error_output();
 
-  // The sale the panel showed, found through the service.
+  // The sale the panel showed: the page created it, so its id is in the service's answer to that
+  // request; the service, asked again, knows it as paid at the cashier's branch.
   const std::string panel = outcome->at("value").value("panel", "");
   std::smatch number;
   ASSERT_TRUE(std::regex_search(panel, number, std::regex(R"(Boleta interna\s*#\s*(\d+))"))) << panel;
-  const json sales = listed_sales(owner.call("GET", "/sales?branch_id=" + std::to_string(branch)));
-  const auto sale = std::find_if(sales.begin(), sales.end(), [&](const json& s) {
-    return s.contains("sale_number") && std::to_string(s["sale_number"].get<std::int64_t>()) == number[1].str();
-  });
-  ASSERT_NE(sale, sales.end()) << "sale #" << number[1] << " is not in the branch's sales: " << sales.dump();
-  EXPECT_EQ(sale->value("status", ""), "paid");
+  const auto created = proxy.answers_to("POST", "/api/sales");
+  ASSERT_EQ(created.size(), 1u) << "the page should create exactly one sale: " << proxy.history().dump(2);
+  const auto sale_id = created.front().at("id").get<std::int64_t>();
+  const json sale = owner.call("GET", "/sales/" + std::to_string(sale_id));
+  const json& sale_number = sale.at("sale_number");
+  EXPECT_EQ(sale_number.is_string() ? sale_number.get<std::string>() : sale_number.dump(), number[1].str()) << sale.dump();
+  EXPECT_EQ(sale.value("status", ""), "paid");
+  EXPECT_EQ(sale.value("branch_id", std::int64_t{0}), branch);
 
-  const std::string ticket = owner.bytes("/sales/" + std::to_string(sale->at("id").get<std::int64_t>()) + "/ticket.bin");
+  const std::string ticket = owner.bytes("/sales/" + std::to_string(sale_id) + "/ticket.bin");
   ASSERT_FALSE(ticket.empty());
   std::string expected;
   for (int copy = 0; copy < sale_case.ticket_copies; ++copy) expected += ticket;
