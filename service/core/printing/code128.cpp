@@ -25,8 +25,10 @@ constexpr int kStartB = 104;
 constexpr int kStartC = 105;
 constexpr int kStop = 106;
 
-bool all_digits_even(std::string_view data) {
-  if (data.empty() || data.size() % 2 != 0) return false;
+constexpr int kSetBFromC = 100;
+
+bool all_digits(std::string_view data) {
+  if (data.empty()) return false;
   for (const char c : data) {
     if (c < '0' || c > '9') return false;
   }
@@ -37,9 +39,16 @@ bool all_digits_even(std::string_view data) {
 
 std::vector<int> code128_symbols(std::string_view data) {
   std::vector<int> symbols;
-  if (all_digits_even(data)) {
+  if (all_digits(data) && (data.size() % 2 == 0 || data.size() >= 5)) {
+    // Pairs of digits in set C; an odd last digit after a switch to set B (an EAN-13 number fits
+    // a 20 mm jewellery face this way).
     symbols.push_back(kStartC);
-    for (std::size_t i = 0; i < data.size(); i += 2) symbols.push_back((data[i] - '0') * 10 + (data[i + 1] - '0'));
+    const std::size_t paired = data.size() - data.size() % 2;
+    for (std::size_t i = 0; i < paired; i += 2) symbols.push_back((data[i] - '0') * 10 + (data[i + 1] - '0'));
+    if (paired < data.size()) {
+      symbols.push_back(kSetBFromC);
+      symbols.push_back(data.back() - 32);
+    }
   } else {
     symbols.push_back(kStartB);
     for (const char c : data) {

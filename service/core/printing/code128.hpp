@@ -1,8 +1,8 @@
 #pragma once
 
-// Code 128 for product labels drawn by the service itself (the PDF). Digits-only data of even
-// length uses set C (two digits a symbol), anything else set B; characters outside printable
-// ASCII are written as "?".
+// Code 128 for product labels drawn by the service itself (the PDF). Digits-only data uses set C
+// (two digits a symbol, an odd last digit in set B), anything else set B; characters outside
+// printable ASCII are written as "?".
 
 #include <string>
 #include <string_view>

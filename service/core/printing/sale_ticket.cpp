@@ -54,6 +54,12 @@ void pair(EscPos& out, const std::string& left, const std::string& right, int wi
   for (const auto& l : left_right(to_cp850(left), to_cp850(right), width)) out.encoded_line(l);
 }
 
+// A detail under an item, indented by two columns.
+void detail(EscPos& out, const std::string& left, const std::string& right, int width) {
+  const auto lines = right.empty() ? wrap(to_cp850(left), width - 2) : left_right(to_cp850(left), to_cp850(right), width - 2);
+  for (const auto& l : lines) out.encoded_line("  " + l);
+}
+
 std::string document_name(int type) {
   switch (type) {
     case 39: return "Boleta electrónica";
@@ -157,11 +163,11 @@ std::string sale_ticket_bytes(const TicketSale& sale, const TicketShop& shop, co
   for (const auto& item : sale.items) {
     pair(out, quantity_text(item) + "× " + item.description, pesos(item.line_total), width);
     if (item.bulk) {
-      paragraph(out, "  " + pesos(item.unit_price) + (item.unit.empty() ? " c/u" : "/" + item.unit), width);
+      detail(out, pesos(item.unit_price) + (item.unit.empty() ? " c/u" : "/" + item.unit), "", width);
     } else if (item.quantity > 1) {
-      paragraph(out, "  " + pesos(item.unit_price) + " c/u", width);
+      detail(out, pesos(item.unit_price) + " c/u", "", width);
     }
-    if (item.discount > 0) pair(out, "  Descuento", "-" + pesos(item.discount), width);
+    if (item.discount > 0) detail(out, "Descuento", "-" + pesos(item.discount), width);
     discounts += item.discount;
   }
 

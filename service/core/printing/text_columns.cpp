@@ -39,18 +39,16 @@ std::vector<std::string> wrap(std::string_view text, int width) {
 
 std::vector<std::string> left_right(std::string_view left, std::string_view right, int width) {
   const auto w = static_cast<std::size_t>(std::max(1, width));
-  if (right.size() >= w) {
-    std::vector<std::string> lines = wrap(left, width);
-    std::string r(right.substr(0, w));
-    lines.push_back(std::string(w - r.size(), ' ') + r);
-    return lines;
-  }
-  // The left text may use what the amount leaves, keeping one blank between them.
-  const std::size_t left_room = w - right.size() - 1;
-  std::vector<std::string> lines = left.empty() ? std::vector<std::string>{""} : wrap(left, static_cast<int>(left_room));
+  const std::string r(right.substr(0, w));
+  std::vector<std::string> lines = wrap(left, width);
   std::string& last = lines.back();
-  last += std::string(w - last.size() - right.size(), ' ');
-  last.append(right);
+  if (last.empty() || last.size() + 1 + r.size() <= w) {
+    last += std::string(w - last.size() - r.size(), ' ');
+    last += r;
+  } else {
+    // The amount does not fit beside the text's last line: it gets a line of its own.
+    lines.push_back(std::string(w - r.size(), ' ') + r);
+  }
   return lines;
 }
 

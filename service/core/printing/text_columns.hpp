@@ -13,8 +13,8 @@ namespace quelmora::service::printing {
 // line is cut. Never answers an empty list (an empty text gives one empty line).
 std::vector<std::string> wrap(std::string_view text, int width);
 
-// `left` and `right` on one line of exactly `width` columns, `right` against the right edge. When
-// both do not fit, `left` takes the lines it needs and the last line carries `right`.
+// `left` and `right` on one line of exactly `width` columns, `right` against the right edge. A long
+// `left` takes the lines it needs; `right` closes its last line, or a line of its own.
 std::vector<std::string> left_right(std::string_view left, std::string_view right, int width);
 
 // A line of `width` copies of `c`.
