@@ -3,9 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <png.h>
+
 #include <algorithm>
 
 #include "core/printing/cp850.hpp"
+#include "core/printing/logo.hpp"
 #include "core/rut.hpp"
 #include "support.hpp"
 
@@ -100,6 +103,61 @@ TEST_F(Printing, SaleTicketIsTheSameBytesEachTimeAndFollowsThePaperWidth) {
   EXPECT_NE(std::find(narrow_lines.begin(), narrow_lines.end(), printing::to_cp850("Vuelva pronto, ¡gracias!")),
             narrow_lines.end());
   EXPECT_EQ(std::find(narrow_lines.begin(), narrow_lines.end(), "TIENDA DEMO"), narrow_lines.end());
+}
+
+// A 64 × 32 PNG: a black band across the middle on a transparent ground.
+std::string logo_png() {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  image.width = 64;
+  image.height = 32;
+  image.format = PNG_FORMAT_GA;
+  std::vector<png_byte> pixels(64 * 32 * 2, 0);
+  for (int y = 12; y < 20; ++y) {
+    for (int x = 0; x < 64; ++x) pixels[static_cast<std::size_t>((y * 64 + x) * 2 + 1)] = 255;
+  }
+  png_alloc_size_t size = 0;
+  EXPECT_TRUE(png_image_write_to_memory(&image, nullptr, &size, 0, pixels.data(), 0, nullptr));
+  std::string out(size, '\0');
+  EXPECT_TRUE(png_image_write_to_memory(&image, out.data(), &size, 0, pixels.data(), 0, nullptr));
+  out.resize(size);
+  return out;
+}
+
+TEST(TicketLogo, PngBecomesDotsAndAnythingElseNothing) {
+  const auto mono = printing::png_to_mono(logo_png());
+  ASSERT_TRUE(mono);
+  EXPECT_EQ(mono->width, 64);
+  EXPECT_EQ(mono->height, 32);
+  EXPECT_TRUE(mono->at(10, 15));
+  EXPECT_FALSE(mono->at(10, 5));  // transparent is paper
+  EXPECT_FALSE(printing::png_to_mono("\xFF\xD8\xFF\xE0 not a png"));
+  EXPECT_FALSE(printing::png_to_mono(""));
+}
+
+TEST_F(Printing, TheShopsStoredLogoPrintsAtItsScaleAndAnotherShopsPictureNever) {
+  const std::string png = logo_png();
+  Stmt insert = db_->prepare(
+      "INSERT INTO stored_images (name, purpose, company_id, user_id, content_type, bytes, created_at) "
+      "VALUES (?, 'avatar', ?, NULL, 'image/png', ?, '2026-03-01T10:00:00Z')");
+  insert.bind(1, "logoTiendaDemo0123456789.png").bind(2, std::int64_t{1}).bind_blob(3, png);
+  insert.run();
+  db_->run("UPDATE companies SET email_brand_logo_url = '/media/avatars/logoTiendaDemo0123456789.png' WHERE id = 1");
+  const std::string path = "/api/sales/" + std::to_string(demo_sale()) + "/ticket.bin";
+
+  auto ticket = fetch(path, cashier_);
+  ASSERT_TRUE(ticket);
+  // 42 columns are 504 dots: 63 bytes a row, and the picture keeps its proportions (252 rows).
+  EXPECT_NE(ticket->body.find(std::string("\x1Dv0\0\x3F\0\xFC\0", 8)), std::string::npos);
+  ASSERT_EQ(svc_.patch("/api/companies/me", json{{"ticket_logo_scale", 50}}, owner_).status, 200);
+  ticket = fetch(path, cashier_);
+  ASSERT_TRUE(ticket);
+  EXPECT_NE(ticket->body.find(std::string("\x1Dv0\0\x20\0\x7E\0", 8)), std::string::npos);
+
+  db_->run("UPDATE stored_images SET company_id = 2 WHERE name = 'logoTiendaDemo0123456789.png'");
+  ticket = fetch(path, cashier_);
+  ASSERT_TRUE(ticket);
+  EXPECT_EQ(ticket->body.find("\x1Dv0"), std::string::npos);
 }
 
 TEST_F(Printing, AnotherShopsSaleOrProductIsNotFound) {

@@ -5,6 +5,7 @@
 #include "core/json_body.hpp"
 #include "core/printing/label_layout.hpp"
 #include "core/printing/label_output.hpp"
+#include "core/printing/logo.hpp"
 #include "core/printing/money_text.hpp"
 #include "core/printing/ruler.hpp"
 #include "core/printing/sale_ticket.hpp"
@@ -83,8 +84,11 @@ void register_printing_routes(Router& router) {
     const CompanyScope scope = ctx.scope();
     const json sale = load_sale(ctx.db(), scope.company_id(), sale_id);
     const json company = scope.company();
-    const std::string bytes =
-        sale_ticket_bytes(ticket_sale_of(sale), ticket_shop_of(company), TicketSettings::from_company(company));
+    TicketShop shop = ticket_shop_of(company);
+    if (company["email_brand_logo_url"].is_string()) {
+      shop.logo = company_ticket_logo(ctx.db(), scope.company_id(), company["email_brand_logo_url"].get<std::string>());
+    }
+    const std::string bytes = sale_ticket_bytes(ticket_sale_of(sale), shop, TicketSettings::from_company(company));
     send_bytes(ctx, bytes, "application/octet-stream", "ticket-" + std::to_string(sale_id) + ".bin");
   });
 
