@@ -16,6 +16,7 @@
 #include "core/printing/ruler.hpp"
 #include "core/printing/sale_ticket.hpp"
 #include "core/printing/text_columns.hpp"
+#include "core/printing/ticket_source.hpp"
 
 namespace quelmora::service::printing {
 namespace {
@@ -288,6 +289,50 @@ TEST(SaleTicket, TheLogoIsARasterPictureAtItsScaleOfThePaper) {
 
 TEST(SaleTicket, SameSaleSameBytes) {
   EXPECT_EQ(sale_ticket_bytes(sale(), shop(), settings()), sale_ticket_bytes(sale(), shop(), settings()));
+}
+
+TEST(SaleTicket, ReadsTheSaleAsTheServiceAnswersIt) {
+  json answer = {
+      {"sale_number", 7},
+      {"status", "paid"},
+      {"created_at", "2026-07-01T16:00:00Z"},
+      {"branch_name", "Sucursal Centro"},
+      {"seller_name", "Daniela Ortiz"},
+      {"customer_rut", nullptr},
+      {"customer_name", nullptr},
+      {"total", 11990},
+      {"global_discount", 1000},
+      {"points_discount", 500},
+      {"subtotal_net", 10075},
+      {"tax_amount", 1915},
+      {"items", {{{"product_name", "Queso mantecoso"}, {"quantity", 1.25}, {"sale_mode", "bulk"}, {"sale_unit", "kg"},
+                  {"unit_price", 9592}, {"discount", 0}, {"line_total", 11990}}}},
+      {"payments", {{{"method", "transfer"}, {"amount", 11990}, {"note", nullptr}}}},
+      {"dte_emision", {{"status", "emitted"}, {"folio", 88}, {"document_type", 39}}},
+  };
+  TicketSale t = ticket_sale_of(answer);
+  EXPECT_EQ(t.sale_number, 7);
+  ASSERT_EQ(t.items.size(), 1u);
+  EXPECT_TRUE(t.items[0].bulk);
+  EXPECT_EQ(t.items[0].quantity, 1250);
+  EXPECT_EQ(t.discount_total, 1500);
+  EXPECT_EQ(t.document_folio, 88);
+  EXPECT_TRUE(t.customer_rut.empty());
+  const Printed p = run_printer(sale_ticket_bytes(t, shop(), settings()));
+  EXPECT_TRUE(contains(p, "1,25 kg× Queso mantecoso"));
+  EXPECT_TRUE(has_line(p, "01/07/2026 12:00"));  // winter time, UTC-4
+  EXPECT_TRUE(has_line(p, "Neto" + std::string(42 - 4 - 7, ' ') + "$10.075"));
+  EXPECT_TRUE(has_line(p, "IVA (19%)" + std::string(42 - 9 - 6, ' ') + "$1.915"));
+  EXPECT_TRUE(has_line(p, "Descuento" + std::string(42 - 9 - 7, ' ') + "-$1.500"));
+  EXPECT_TRUE(has_line(p, "Transferencia" + std::string(42 - 13 - 7, ' ') + "$11.990"));
+  EXPECT_TRUE(has_line(p, "Boleta electrónica N° 88"));
+  EXPECT_FALSE(contains(p, "Cliente:"));
+
+  // A document that failed, or is still on its way, prints no folio.
+  answer["dte_emision"] = {{"status", "failed"}, {"folio", nullptr}, {"document_type", 39}};
+  EXPECT_FALSE(ticket_sale_of(answer).document_folio);
+  answer["dte_emision"] = nullptr;
+  EXPECT_FALSE(ticket_sale_of(answer).document_folio);
 }
 
 TEST(WidthRuler, NumberedRowsAndABarPerUsualWidthAndTheConfiguredOne) {

@@ -181,10 +181,10 @@ std::string sale_ticket_bytes(const TicketSale& sale, const TicketShop& shop, co
     pair(out, "Se lleva", pesos(sale.total), width);
     pair(out, "Crédito por cambio", "-" + pesos(credit), width);
   } else {
-    const std::int64_t net = net_of(sale.total);
+    const std::int64_t net = sale.net.value_or(net_of(sale.total));
     pair(out, "Neto", pesos(net), width);
     if (discounts > 0) pair(out, "Descuento", "-" + pesos(discounts), width);
-    pair(out, "IVA (19%)", pesos(sale.total - net), width);
+    pair(out, "IVA (19%)", pesos(sale.tax.value_or(sale.total - net)), width);
   }
   out.bold(true);
   out.tall(true);

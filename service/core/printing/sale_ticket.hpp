@@ -49,6 +49,9 @@ struct TicketSale {
   std::string customer_rut;
   std::int64_t total = 0;
   std::int64_t discount_total = 0;  // discounts of the whole sale beyond the lines' own
+  // As the sale recorded them; computed from the total when absent.
+  std::optional<std::int64_t> net;
+  std::optional<std::int64_t> tax;
   std::vector<TicketLine> items;
   std::vector<TicketPayment> payments;
   std::optional<int> document_type;  // SII code, once the document is issued

@@ -26,6 +26,8 @@ TicketSale ticket_sale_of(const json& sale) {
   t.customer_rut = text(sale, "customer_rut");
   t.total = integer(sale, "total");
   t.discount_total = integer(sale, "global_discount") + integer(sale, "points_discount");
+  if (const auto net = sale.find("subtotal_net"); net != sale.end() && net->is_number_integer()) t.net = net->get<std::int64_t>();
+  if (const auto tax = sale.find("tax_amount"); tax != sale.end() && tax->is_number_integer()) t.tax = tax->get<std::int64_t>();
   for (const auto& item : sale.value("items", json::array())) {
     TicketLine line;
     line.description = text(item, "product_name");
