@@ -78,14 +78,47 @@ std::string collapse_blanks(const std::string& text) {
   return out;
 }
 
+std::int64_t setting_int(const json& company, const char* key) {
+  const auto it = company.find(key);
+  return it != company.end() && it->is_number() ? static_cast<std::int64_t>(it->get<double>()) : 0;
+}
+
+// What `points` of the linked customer take off a sale of `after` pesos: whole rewards only, paid
+// for by the customer's balance, and always leaving at least one peso to pay.
+std::int64_t redeemed_points_value(Db& db, const AuthContext& auth, const json& company, const json& body,
+                                   std::int64_t points, std::int64_t after) {
+  const json loc{"body", "points_redeem"};
+  const std::int64_t threshold = setting_int(company, "points_reward_threshold");
+  const std::int64_t reward = setting_int(company, "points_reward_value");
+  if (company.value("points_enabled", false) != true || threshold <= 0 || reward <= 0) {
+    throw field_errors({{loc, "Esta empresa no tiene activo el canje de puntos."}});
+  }
+  const json& customer = body.contains("customer_id") ? body["customer_id"] : json();
+  const auto balance =
+      customer.is_number_integer()
+          ? db.scalar("SELECT points_balance FROM customers WHERE id = ? AND company_id = ? AND is_active = 1",
+                      customer.get<std::int64_t>(), auth.company_id)
+          : std::nullopt;
+  if (!balance) throw field_errors({{loc, "Para canjear puntos, vincula primero al cliente."}});
+  if (points > *balance) throw field_errors({{loc, "El cliente no tiene esos puntos disponibles."}});
+  if (points % threshold != 0) {
+    throw field_errors({{loc, fmt::format("Los puntos se canjean en premios de {} puntos.", threshold)}});
+  }
+  const std::int64_t rewards = points / threshold;
+  if (after <= 0 || rewards > (after - 1) / reward) {
+    throw field_errors({{loc, "El premio no puede cubrir el total de la venta: debe quedar algo por pagar."}});
+  }
+  return rewards * reward;
+}
+
 }  // namespace
 
 std::int64_t discount_of(std::int64_t base, double value, bool percent) {
   if (value <= 0 || base <= 0) return 0;
   if (percent) {
-    // Thousandths of a percent keep a typed 12,5% exact.
-    const auto milli = static_cast<std::int64_t>(std::llround(std::min(value, 100.0) * 1000));
-    return round_half_away(base * milli, 100'000);
+    // Hundredths of a percent, as the counter computes it: a typed 12,5% stays exact.
+    const auto hundredths = static_cast<std::int64_t>(std::llround(std::min(value, 100.0) * 100));
+    return round_half_away(base * hundredths, 10'000);
   }
   return std::min<std::int64_t>(static_cast<std::int64_t>(value), base);
 }
@@ -200,11 +233,11 @@ json price_cart(Db& db, const AuthContext& auth, const json& company, const json
   }
   const Discount global = read_discount(body, errors, json{"body"});
   const json& points = body.contains("points_redeem") ? body["points_redeem"] : json();
+  std::int64_t points_redeem = 0;
   if (!points.is_null() && (!points.is_number_integer() || points.get<std::int64_t>() < 0)) {
     errors.push_back({json{"body", "points_redeem"}, "Los puntos deben ser un número entero."});
-  } else if (points.is_number_integer() && points.get<std::int64_t>() > 0) {
-    // No customer carries points yet: nothing can be redeemed.
-    errors.push_back({json{"body", "points_redeem"}, "Este cliente no tiene puntos para canjear."});
+  } else if (points.is_number_integer()) {
+    points_redeem = points.get<std::int64_t>();
   }
   if (!owner && open_total > cashier_max && open_total > 0) {
     errors.push_back({json{"body", "items"},
@@ -214,7 +247,7 @@ json price_cart(Db& db, const AuthContext& auth, const json& company, const json
 
   const std::int64_t global_discount = discount_of(subtotal, global.value, global.percent);
   const std::int64_t after = std::max<std::int64_t>(0, subtotal - global_discount);
-  const std::int64_t points_discount = 0;
+  const std::int64_t points_discount = points_redeem > 0 ? redeemed_points_value(db, auth, company, body, points_redeem, after) : 0;
   const std::int64_t total = std::max<std::int64_t>(0, after - points_discount);
   const std::int64_t net = net_of(total);
   return json{{"items", std::move(lines)},      {"subtotal", subtotal},       {"global_discount", global_discount},

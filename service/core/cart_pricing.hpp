@@ -14,7 +14,8 @@ namespace quelmora::service {
 // `body` has `items` (catalogue lines: item_type "catalog", product_id, quantity — whole units,
 // or the product's unit with up to three decimals for bulk products —, discount_value,
 // discount_type; open lines: item_type "open", description, amount), the global
-// `discount_value` / `discount_type` and `points_redeem`. Answers the priced lines and
+// `discount_value` / `discount_type` and `points_redeem` (whole rewards of the company's points
+// programme, paid from the balance of the customer `customer_id`). Answers the priced lines and
 // subtotal, global_discount, points_discount, total, net and iva, all in whole pesos. Throws the
 // 422/403/404 answers for carts the shop's rules do not allow.
 json price_cart(Db& db, const AuthContext& auth, const json& company, const json& body);

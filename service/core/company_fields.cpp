@@ -26,6 +26,7 @@ const json& company_setting_defaults() {
       {"default_measurement_unit", nullptr},
       {"default_reorder_point", nullptr},
       {"default_shipping_cost", nullptr},
+      {"require_open_cash_session", true},
       // Tickets and exchanges.
       {"ticket_density", "saving"},
       {"ticket_line_spacing", 0},

@@ -11,6 +11,7 @@
 #include "core/money.hpp"
 #include "core/rut.hpp"
 #include "core/secrets.hpp"
+#include "core/sii_simulation.hpp"
 #include "core/seed_catalogue.hpp"
 
 namespace quelmora::service {
@@ -121,11 +122,21 @@ DemoShop seed_demo(Db& db, TimePoint now) {
       "Tienda Demo", "Tienda Demo", format_rut(body_with_check_digit(76543210, 'K')), created, created);
   shop.company_id = db.last_insert_id();
   const std::int64_t company = shop.company_id;
+  // The demo issues receipts and invoices (to the simulated SII) and runs a points programme.
+  db.run("UPDATE companies SET settings = ? WHERE id = ?",
+         R"({"dte_enabled": true, "factura_enabled": true, "points_enabled": true, "giro": "Comercio al por menor", )"
+         R"("address": "Av. Providencia 1234", "comuna": "Providencia", "ciudad": "Santiago"})",
+         company);
 
   const std::int64_t main_branch = insert_branch(db, company, "Casa Matriz", true, created);
   const std::int64_t centre_branch = insert_branch(db, company, "Sucursal Centro", true, created);
   const std::int64_t warehouse = insert_branch(db, company, "Bodega", false, created);
   const std::array branches{main_branch, centre_branch, warehouse};
+  // Sandbox folios for each counter. No drawer is open: the first sale of the day opens it.
+  add_folio_range(db, company, main_branch, 39, 1001, 5000);
+  add_folio_range(db, company, centre_branch, 39, 5001, 9000);
+  add_folio_range(db, company, main_branch, 33, 101, 600);
+  add_folio_range(db, company, centre_branch, 33, 601, 1100);
 
   shop.owner_email = "duena@tienda-demo.cl";
   shop.cashier_email = "caja@tienda-demo.cl";
@@ -271,6 +282,9 @@ DemoShop seed_demo(Db& db, TimePoint now) {
            format_rut(body), fmt::format("{} {}", first, last), email, phone, created);
     customers.push_back(db.last_insert_id());
   }
+  // Regulars with points from earlier visits, enough for one or two rewards.
+  db.run("UPDATE customers SET points_balance = 1200 WHERE id = ?", customers[0]);
+  db.run("UPDATE customers SET points_balance = 650 WHERE id = ?", customers[1]);
   shop.customers = static_cast<int>(customers.size());
 
   // A little history: paid sales at the two counters over the past two weeks, during opening
@@ -345,6 +359,24 @@ DemoShop seed_demo(Db& db, TimePoint now) {
     }
   }
   shop.sales = kSales;
+  // The history's receipts, issued in order from each counter's folios.
+  db.run(
+      "UPDATE sales SET subtotal = total, payment_method = (SELECT CASE WHEN COUNT(DISTINCT method) > 1 THEN 'mixed' "
+      "ELSE MIN(method) END FROM sale_payments p WHERE p.sale_id = sales.id), dte_type = 39, dte_status = 'emitted', "
+      "dte_environment = 'sandbox', dte_emitted_at = paid_at WHERE company_id = ?",
+      company);
+  for (const auto branch : {main_branch, centre_branch}) {
+    Stmt history = db.prepare("SELECT id FROM sales WHERE branch_id = ? ORDER BY sale_number");
+    history.bind_all(branch);
+    std::vector<std::int64_t> ids;
+    while (history.step()) ids.push_back(history.int_at(0));
+    history.reset();
+    for (const auto id : ids) {
+      const auto folio = *db.scalar("SELECT next_folio FROM dte_folio_ranges WHERE branch_id = ? AND dte_type = 39", branch);
+      db.run("UPDATE dte_folio_ranges SET next_folio = next_folio + 1 WHERE branch_id = ? AND dte_type = 39", branch);
+      db.run("UPDATE sales SET dte_folio = ? WHERE id = ?", folio, id);
+    }
+  }
 
   tx.commit();
   return shop;

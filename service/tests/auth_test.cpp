@@ -218,6 +218,8 @@ namespace {
 TEST(CompanyRecord, SettingsAnswerTheirDefaultsUntilTheCompanyChangesThem) {
   RunningService svc;
   const std::string token = svc.login("duena@tienda-demo.cl");
+  // The demo shop stores settings of its own (receipts, points); start from a company that has none.
+  svc.open_db()->exec(R"(UPDATE companies SET settings = '{}' WHERE name = 'Tienda Demo')");
   json company = svc.get("/api/auth/me", token).body["company"];
   EXPECT_EQ(company["support_access_enabled"], true);
   EXPECT_EQ(company["dte_enabled"], false);

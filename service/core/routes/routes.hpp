@@ -20,6 +20,8 @@ void register_today_routes(Router& router);
 void register_achievement_routes(Router& router);
 void register_photo_request_routes(Router& router);
 void register_sales_routes(Router& router);
+void register_cash_routes(Router& router);
+void register_customer_routes(Router& router);
 void register_printing_routes(Router& router);
 // Only with --test-hooks / QUELMORA_TEST_HOOKS=1.
 void register_test_hook_routes(Router& router);
@@ -39,6 +41,8 @@ inline void register_all_routes(Router& router) {
   register_achievement_routes(router);
   register_photo_request_routes(router);
   register_sales_routes(router);
+  register_cash_routes(router);
+  register_customer_routes(router);
   register_printing_routes(router);
 }
 

@@ -1,7 +1,10 @@
 // Test-only routes, registered only when the service starts with --test-hooks or
-// QUELMORA_TEST_HOOKS=1: end-to-end tests read the messages the service would have sent.
+// QUELMORA_TEST_HOOKS=1: end-to-end tests read the messages the service would have sent and
+// steer the simulated SII.
 
+#include "core/json_body.hpp"
 #include "core/routes/routes.hpp"
+#include "core/sii_simulation.hpp"
 
 namespace quelmora::service {
 
@@ -23,6 +26,17 @@ void register_test_hook_routes(Router& router) {
                           {"created_at", s.text_at(6)}});
     }
     send_json(ctx.res, 200, list);
+  });
+
+  // The next `fail_next` emissions of the simulated SII fail with `error_message`.
+  router.post("/api/test-hooks/sii", Access::Public, [](RequestContext& ctx) {
+    const json body = parse_object_body(ctx.req);
+    BodyFields fields(body);
+    const auto count = fields.optional_int("fail_next");
+    const auto message = fields.optional_text("error_message");
+    fields.check();
+    fail_next_emissions(ctx.db(), count.value_or(0), message.value_or(""));
+    send_json(ctx.res, 200, json{{"fail_next", count.value_or(0)}});
   });
 }
 
