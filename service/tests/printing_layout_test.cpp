@@ -240,7 +240,9 @@ TEST(SaleTicket, SpanishTextIsWrittenInCodePage850NeverAsUtf8) {
   const std::string bytes = sale_ticket_bytes(sale(), shop(), settings());
   for (const char c : bytes) {
     const auto b = static_cast<unsigned char>(c);
-    if (b >= 0x80) EXPECT_TRUE(is_cp850_letter_or_sign(b)) << std::hex << static_cast<int>(b);
+    if (b >= 0x80) {
+      EXPECT_TRUE(is_cp850_letter_or_sign(b)) << std::hex << static_cast<int>(b);
+    }
   }
   // ñ Ñ ó ¿ ¡ í in their code page 850 places.
   for (const unsigned char b : {0xA4, 0xA5, 0xA2, 0xA8, 0xAD, 0xA1}) {
@@ -520,10 +522,22 @@ TEST(LabelZpl, MarginsMoveTheContentAndScalesSizeEachFace) {
   const auto big_a = zpl_fields(label_zpl(lay_out_label(ring(), label_settings({{"label_face_a_scale", 1.5}}))));
   const auto small_b = zpl_fields(label_zpl(lay_out_label(ring(), label_settings({{"label_face_b_scale", 0.5}}))));
   ASSERT_EQ(big_a.size(), plain.size());
-  EXPECT_GT(big_a[0].height, plain[0].height);  // the name
+  EXPECT_GT(big_a[1].height, plain[1].height);  // the price
   EXPECT_EQ(big_a.back().height, plain.back().height);  // the bars
-  EXPECT_EQ(small_b[0].height, plain[0].height);
+  EXPECT_EQ(small_b[1].height, plain[1].height);
   EXPECT_LT(small_b.back().height, plain.back().height);
+}
+
+TEST(LabelZpl, ALongNameGetsSmallerCharactersInsteadOfLeavingTheLabel) {
+  LabelProduct p = ring();
+  const auto short_name = zpl_fields(label_zpl(lay_out_label(p, label_settings())));
+  p.name = "Anillo de plata 925 con circones engastados y baño de rodio";
+  const auto long_name = zpl_fields(label_zpl(lay_out_label(p, label_settings())));
+  ASSERT_EQ(short_name.size(), long_name.size());
+  EXPECT_LT(long_name[0].height, short_name[0].height);
+  // About 0.6 of the height a character: the whole name fits the 50 mm.
+  EXPECT_LE(long_name[0].height * 0.6 * 58, 50 * 8 + 8);
+  EXPECT_EQ(long_name[1].height, short_name[1].height);
 }
 
 TEST(LabelZpl, JewelleryFacesSideBySide) {
@@ -533,7 +547,9 @@ TEST(LabelZpl, JewelleryFacesSideBySide) {
   ASSERT_NE(bars, fields.end());
   EXPECT_GE(bars->x, 20 * 8);  // face B begins 20 mm in
   for (const auto& f : fields) {
-    if (f.kind == "text" && f.data != "7801234567890") EXPECT_LT(f.x, 20 * 8) << f.data;
+    if (f.kind == "text" && f.data != "7801234567890") {
+      EXPECT_LT(f.x, 20 * 8) << f.data;
+    }
   }
 }
 

@@ -162,7 +162,7 @@ TEST_F(Printing, TheShopsStoredLogoPrintsAtItsScaleAndAnotherShopsPictureNever) 
 
 TEST_F(Printing, AnotherShopsSaleOrProductIsNotFound) {
   const std::string other = other_shop_owner();
-  for (const std::string path : {"/api/sales/" + std::to_string(demo_sale()) + "/ticket.bin",
+  for (const std::string& path : {"/api/sales/" + std::to_string(demo_sale()) + "/ticket.bin",
                                  "/api/products/" + std::to_string(demo_product()) + "/label?format=zpl",
                                  "/api/products/" + std::to_string(demo_product()) + "/label?format=pdf",
                                  std::string("/api/sales/99999999/ticket.bin"),

@@ -52,6 +52,15 @@ struct Box {
   double x, y, w, h;
 };
 
+// The printers' and the PDF's fonts average about 0.6 of their height per character: a text
+// longer than its line gets smaller characters instead of running off the label.
+double fitting_font(const std::string& text, double width, double font) {
+  std::size_t characters = 0;
+  for (const char c : text) characters += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  if (characters == 0) return font;
+  return std::max(0.8, std::min(font, width / (static_cast<double>(characters) * 0.6)));
+}
+
 std::string field_text(const LabelProduct& p, const std::string& field) {
   if (field == "name") return p.name;
   if (field == "price") return pesos(p.price);
@@ -70,7 +79,7 @@ void lay_out_face_a(LabelLayout& out, const std::vector<std::string>& lines, con
   const double block = line_h * n;
   double y = face.y + (face.h - block) / 2;
   for (const auto& text : lines) {
-    out.texts.push_back(LabelText{face.x, y, face.w, line_h, std::max(1.0, line_h * 0.8), text});
+    out.texts.push_back(LabelText{face.x, y, face.w, line_h, fitting_font(text, face.w, std::max(1.0, line_h * 0.8)), text});
     y += line_h;
   }
 }
@@ -89,13 +98,13 @@ void lay_out_face_b(LabelLayout& out, const std::string& code, const std::string
   double y = face.y + (face.h - block) / 2;
   const double bars_x = face.x + (face.w - bars_w) / 2;
   if (number && position == "above") {
-    out.texts.push_back(LabelText{face.x, y, face.w, number_h, std::max(1.0, number_h * 0.85), code});
+    out.texts.push_back(LabelText{face.x, y, face.w, number_h, fitting_font(code, face.w, std::max(1.0, number_h * 0.85)), code});
     y += number_h + gap;
   }
   out.barcode = LabelBarcode{bars_x, y, module_dots, bars_h, code};
   y += bars_h + gap;
   if (number && position == "below") {
-    out.texts.push_back(LabelText{face.x, y, face.w, number_h, std::max(1.0, number_h * 0.85), code});
+    out.texts.push_back(LabelText{face.x, y, face.w, number_h, fitting_font(code, face.w, std::max(1.0, number_h * 0.85)), code});
   }
 }
 
