@@ -79,7 +79,7 @@ void lay_out_face_a(LabelLayout& out, const std::vector<std::string>& lines, con
   const double block = line_h * n;
   double y = face.y + (face.h - block) / 2;
   for (const auto& text : lines) {
-    out.texts.push_back(LabelText{face.x, y, face.w, line_h, fitting_font(text, face.w, std::max(1.0, line_h * 0.8)), text});
+    out.texts.push_back(LabelText{face.x, y, face.w, line_h, fitting_font(text, face.w, std::max(1.0, line_h * 0.7)), text});
     y += line_h;
   }
 }
