@@ -557,5 +557,24 @@ TEST_F(Checkout, ReceiptPdfAndItsPublicLink) {
   EXPECT_EQ(count("SELECT COUNT(*) FROM dte_share_links"), 1);
 }
 
+TEST(SiiTestHook, SteersTheSimulatedSiiOnlyWhenTestHooksAreOn) {
+  {
+    RunningService plain;
+    EXPECT_EQ(plain.post("/api/test-hooks/sii", json{{"fail_next", 1}}).status, 404);
+  }
+  RunningService svc(ServiceOptions{.adjust = [](Config& c) { c.test_hooks = true; }});
+  const auto set = svc.post("/api/test-hooks/sii", json{{"fail_next", 2}, {"error_message", "Sin conexión con el SII"}});
+  ASSERT_EQ(set.status, 200) << set.body.dump();
+  auto db = svc.open_db();
+  const auto branch = *db->scalar("SELECT id FROM branches WHERE name = 'Casa Matriz'");
+  for (int i = 0; i < 2; ++i) {
+    const Emission e = emit_document(*db, 1, branch, 39);
+    EXPECT_EQ(e.status, "failed");
+    EXPECT_EQ(e.error_message, "Sin conexión con el SII");
+  }
+  EXPECT_EQ(emit_document(*db, 1, branch, 39).status, "emitted");
+  EXPECT_EQ(svc.post("/api/test-hooks/sii", json{{"fail_next", "dos"}}).status, 422);
+}
+
 }  // namespace
 }  // namespace quelmora::service::testing
