@@ -14,6 +14,7 @@
 #include "core/local_day.hpp"
 #include "core/money.hpp"
 #include "core/rut.hpp"
+#include "core/seed_catalogue.hpp"
 #include "support.hpp"
 
 namespace quelmora::service::testing {
@@ -148,6 +149,23 @@ TEST_F(Counter, EachShopSeesOnlyItsOwnCatalogue) {
   EXPECT_TRUE(theirs["archived"].empty());
   EXPECT_TRUE(theirs["variant_groups"].empty());
   EXPECT_EQ(svc_.get("/api/products/pos-catalog").status, 401);
+}
+
+TEST_F(Counter, CategoriesAreTheShopsOwnNamesInSpanishOrder) {
+  const auto ours = svc_.get("/api/products/categories", cashier_);
+  ASSERT_EQ(ours.status, 200) << ours.body.dump();
+  std::set<std::string> seeded;
+  for (const auto& category : demo::categories()) seeded.emplace(category.name);
+  const auto names = ours.body.get<std::vector<std::string>>();
+  EXPECT_EQ(std::set<std::string>(names.begin(), names.end()), seeded);
+  // Accents do not push a name to the end: "Lácteos" comes before "Librería".
+  const auto at = [&](const std::string& name) { return std::find(names.begin(), names.end(), name) - names.begin(); };
+  EXPECT_LT(at("Lácteos"), at("Librería"));
+  EXPECT_LT(at("Abarrotes"), at("Bebidas"));
+
+  const std::string other = register_other_shop(svc_);
+  EXPECT_EQ(svc_.get("/api/products/categories", other).body, json::array());
+  EXPECT_EQ(svc_.get("/api/products/categories").status, 401);
 }
 
 TEST_F(Counter, SuggestionsOfferOnlySellableProductsOutsideTheCart) {

@@ -1,12 +1,17 @@
 // The product catalogue as the counter uses it: the POS catalogue and the suggestions beside a cart.
 
+#include <algorithm>
 #include <chrono>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "core/company_scope.hpp"
 #include "core/json_body.hpp"
 #include "core/pos_catalog.hpp"
 #include "core/pos_suggestions.hpp"
 #include "core/routes/routes.hpp"
+#include "core/text_fold.hpp"
 
 namespace quelmora::service {
 
@@ -21,6 +26,22 @@ void register_product_routes(Router& router) {
   // getPosCatalog
   router.get("/api/products/pos-catalog", Access::SignedIn, [](RequestContext& ctx) {
     send_json(ctx.res, 200, pos_catalog(ctx.db(), ctx.auth().company_id));
+  });
+
+  // listCategories: the names a product form or a label exception may choose from, in the order
+  // a Spanish reader expects ("Lácteos" before "Librería"; SQLite's NOCASE ignores accents' letters).
+  router.get("/api/products/categories", Access::SignedIn, [](RequestContext& ctx) {
+    Stmt s = ctx.db().prepare("SELECT name FROM categories WHERE company_id = ?");
+    s.bind(1, ctx.auth().company_id);
+    std::vector<std::pair<std::string, std::string>> names;  // folded, as stored
+    while (s.step()) {
+      std::string name = s.text_at(0);
+      names.emplace_back(fold_text(name), std::move(name));
+    }
+    std::sort(names.begin(), names.end());
+    json answer = json::array();
+    for (auto& [folded, name] : names) answer.push_back(std::move(name));
+    send_json(ctx.res, 200, answer);
   });
 
   // getPosSuggestions
