@@ -2,6 +2,7 @@
 // prices, then confirmed (stock, cash, points, document) or rejected (nothing moves).
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <fstream>
 #include <set>
@@ -18,6 +19,35 @@ json read_fixture(const char* path) {
   std::ifstream in(path);
   EXPECT_TRUE(in) << path;
   return json::parse(in);
+}
+
+// The page contents of a PDF, its compressed streams inflated, to read the text it draws (libharu
+// writes bytes outside ASCII, and parentheses, as octal escapes).
+std::string pdf_text(const std::string& pdf) {
+  std::string out;
+  for (std::size_t at = pdf.find("stream"); at != std::string::npos; at = pdf.find("stream", at + 1)) {
+    std::size_t begin = at + 6;
+    if (pdf.compare(begin, 2, "\r\n") == 0) begin += 2;
+    else if (pdf[begin] == '\n') begin += 1;
+    else continue;
+    const std::size_t end = pdf.find("endstream", begin);
+    if (end == std::string::npos) break;
+    z_stream z{};
+    if (inflateInit(&z) != Z_OK) break;
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(pdf.data() + begin));
+    z.avail_in = static_cast<uInt>(end - begin);
+    char buffer[16384];
+    int rc = Z_OK;
+    while (rc == Z_OK) {
+      z.next_out = reinterpret_cast<Bytef*>(buffer);
+      z.avail_out = sizeof buffer;
+      rc = inflate(&z, Z_NO_FLUSH);
+      out.append(buffer, sizeof buffer - z.avail_out);
+    }
+    inflateEnd(&z);
+    at = end;
+  }
+  return out;
 }
 
 class Checkout : public ::testing::Test {
@@ -540,6 +570,25 @@ TEST_F(Checkout, ReceiptPdfAndItsPublicLink) {
   EXPECT_EQ(pdf->body.rfind("%PDF-", 0), 0u);
   EXPECT_NE(pdf->get_header_value("Content-Disposition").find("boleta-"), std::string::npos);
   EXPECT_EQ(cli.Get("/api/sales/" + id + "/dte/pdf")->status, 401);
+  // What the customer reads: the shop, the document and its folio, the line, net, IVA and total.
+  const json paid = svc_.get("/api/sales/" + id, cashier_).body;
+  const std::string text = pdf_text(pdf->body);
+  for (const std::string& shown : {std::string("(Tienda Demo)"), std::string("BOLETA ELECTR"),
+                                   "(N\\260 " + paid["dte_emision"]["folio"].dump() + ")", std::string("(1 \\327 Producto de prueba"),
+                                   std::string("($12.990)"), std::string("($10.916)"), std::string("($2.074)"),
+                                   std::string("(IVA \\05019\\045\\051)")}) {
+    EXPECT_NE(text.find(shown), std::string::npos) << shown;
+  }
+  // Another shop's owner gets nothing.
+  const auto other = svc_.post("/api/auth/register", json{{"company_name", "Otra Tienda"},
+                                                          {"company_rut", format_rut(12345678)},
+                                                          {"full_name", "Olga Tapia"},
+                                                          {"email", "otra@tienda.cl"},
+                                                          {"password", "Otra2026!"},
+                                                          {"accepted_terms", true}});
+  ASSERT_EQ(other.status, 201);
+  EXPECT_EQ(cli.Get("/api/sales/" + id + "/dte/pdf", bearer(other.body["access_token"]))->status, 404);
+  EXPECT_EQ(svc_.post("/api/sales/" + id + "/dte/share-link", json::object(), other.body["access_token"]).status, 404);
 
   const auto link = svc_.post("/api/sales/" + id + "/dte/share-link", json::object(), cashier_);
   ASSERT_EQ(link.status, 200) << link.body.dump();
