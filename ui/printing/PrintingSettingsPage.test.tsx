@@ -1,26 +1,12 @@
 import { screen, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
-import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
+import { describe, expect, it } from 'vitest';
 import type { Company } from '../core/api/auth';
-import { type RecordedRequest, startTestServer, type TestServer } from '../core/api/test-support';
+import { fileTestServer, type RecordedRequest } from '../core/api/test-support';
 import type { Account } from '../core/session/test-service';
 import { accountWith, loadPrinting, renderWithSession, sentBodies } from './test-support';
 
-let server: TestServer;
-
-beforeAll(async () => {
-  server = await startTestServer();
-});
-
-afterAll(async () => {
-  await server.close();
-});
-
-afterEach(() => {
-  server.reset();
-  localStorage.clear();
-  delete window.__QUELMORA__;
-});
+const server = fileTestServer();
 
 const json = (request: RecordedRequest) => JSON.parse(request.body.toString() || '{}');
 

@@ -1,25 +1,11 @@
 import { screen } from '@testing-library/react';
 import { useState } from 'react';
-import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
-import { startTestServer, type TestServer } from '../core/api/test-support';
+import { describe, expect, it } from 'vitest';
+import { fileTestServer } from '../core/api/test-support';
 import type { SaleTicketPrintingProps } from './SaleTicketPrinting';
 import { accountWith, loadPrinting, renderWithSession } from './test-support';
 
-let server: TestServer;
-
-beforeAll(async () => {
-  server = await startTestServer();
-});
-
-afterAll(async () => {
-  await server.close();
-});
-
-afterEach(() => {
-  server.reset();
-  localStorage.clear();
-  delete window.__QUELMORA__;
-});
+const server = fileTestServer();
 
 const SALE = { id: 4410, sale_number: 318, total: 12990, status: 'paid' };
 const TICKET = new Uint8Array([0x1b, 0x40, 0x54, 0x31, 0x0a, 0x1d, 0x56, 0x00]);

@@ -1,24 +1,10 @@
 import { act, screen } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
-import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
-import { servePageFrom, startTestServer, type TestServer } from '../core/api/test-support';
+import { describe, expect, it } from 'vitest';
+import { fileTestServer, servePageFrom } from '../core/api/test-support';
 import { accountWith, loadPrinting, renderWithSession } from './test-support';
 
-let server: TestServer;
-
-beforeAll(async () => {
-  server = await startTestServer();
-});
-
-afterAll(async () => {
-  await server.close();
-});
-
-afterEach(() => {
-  server.reset();
-  localStorage.clear();
-  delete window.__QUELMORA__;
-});
+const server = fileTestServer();
 
 const TICKET = new Uint8Array([0x1b, 0x40, 0x41, 0x0a]);
 

@@ -1,22 +1,8 @@
-import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
-import { startTestServer, type TestServer } from '../core/api/test-support';
+import { describe, expect, it } from 'vitest';
+import { fileTestServer } from '../core/api/test-support';
 import { loadPrinting } from './test-support';
 
-let server: TestServer;
-
-beforeAll(async () => {
-  server = await startTestServer();
-});
-
-afterAll(async () => {
-  await server.close();
-});
-
-afterEach(() => {
-  server.reset();
-  localStorage.clear();
-  delete window.__QUELMORA__;
-});
+const server = fileTestServer();
 
 const VOUCHER = new Uint8Array([0x1b, 0x40, 0x56, 0x0a]);
 

@@ -1,20 +1,7 @@
-import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
-import { failureOf, fakeHost, loadAs, type Reply, startTestServer, type TestServer } from './test-support';
+import { describe, expect, it } from 'vitest';
+import { failureOf, fakeHost, fileTestServer, loadAs, type Reply } from './test-support';
 
-let server: TestServer;
-
-beforeAll(async () => {
-  server = await startTestServer();
-});
-
-afterAll(async () => {
-  await server.close();
-});
-
-afterEach(() => {
-  server.reset();
-  delete window.__QUELMORA__;
-});
+const server = fileTestServer();
 
 const BUSY =
   'El servicio de IA está con más demanda de lo normal y la foto está tardando. Espera unos segundos y vuelve a intentarlo.';

@@ -1,17 +1,9 @@
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { filenameFromContentDisposition } from './contentDisposition';
-import { failureOf, fakeHost, loadAs, servePageFrom, startTestServer, type TestServer } from './test-support';
+import { failureOf, fakeHost, fileTestServer, loadAs, servePageFrom } from './test-support';
 
-let server: TestServer;
+const server = fileTestServer();
 let clicked: Array<{ download: string; href: string }>;
-
-beforeAll(async () => {
-  server = await startTestServer();
-});
-
-afterAll(async () => {
-  await server.close();
-});
 
 beforeEach(() => {
   clicked = [];
@@ -21,11 +13,8 @@ beforeEach(() => {
 });
 
 afterEach(() => {
-  server.reset();
-  localStorage.clear();
   vi.restoreAllMocks();
   vi.unstubAllGlobals();
-  delete window.__QUELMORA__;
 });
 
 const XLSX = new Uint8Array([0x50, 0x4b, 0x03, 0x04, 0x14, 0x00, 0x06, 0x00, 0xe9, 0x01]);

@@ -1,21 +1,7 @@
-import { afterAll, afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
-import { failureOf, fakeHost, loadAs, startTestServer, type TestServer } from './test-support';
+import { describe, expect, it, vi } from 'vitest';
+import { failureOf, fakeHost, fileTestServer, loadAs } from './test-support';
 
-let server: TestServer;
-
-beforeAll(async () => {
-  server = await startTestServer();
-});
-
-afterAll(async () => {
-  await server.close();
-});
-
-afterEach(() => {
-  server.reset();
-  localStorage.clear();
-  delete window.__QUELMORA__;
-});
+const server = fileTestServer();
 
 const loadClient = () => loadAs(fakeHost(server.origin), () => import('./index'));
 

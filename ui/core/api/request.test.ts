@@ -1,22 +1,11 @@
-import { afterAll, afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
-import { failureOf, fakeHost, loadAs, servePageFrom, startTestServer, type TestServer } from './test-support';
+import { afterEach, describe, expect, it, vi } from 'vitest';
+import { failureOf, fakeHost, fileTestServer, loadAs, servePageFrom } from './test-support';
 
-let server: TestServer;
-
-beforeAll(async () => {
-  server = await startTestServer();
-});
-
-afterAll(async () => {
-  await server.close();
-});
+const server = fileTestServer();
 
 afterEach(() => {
-  server.reset();
-  localStorage.clear();
   vi.useRealTimers();
   vi.unstubAllGlobals();
-  delete window.__QUELMORA__;
 });
 
 const loadClient = () => import('./index');

@@ -3,7 +3,7 @@
 import { Blob as NodeBlob } from 'node:buffer';
 import { createServer, type IncomingHttpHeaders, type ServerResponse } from 'node:http';
 import type { AddressInfo } from 'node:net';
-import { expect, vi } from 'vitest';
+import { afterAll, afterEach, beforeAll, expect, vi } from 'vitest';
 import type { QuelmoraBridge } from '../../host/bridge';
 
 export interface RecordedRequest {
@@ -33,6 +33,41 @@ export interface TestServer {
   route(method: string, path: string, reply: Reply | Route): void;
   reset(): void;
   close(): Promise<void>;
+}
+
+/**
+ * The test server of a file's tests: started before the first, closed after the last, and emptied
+ * after each test together with what a test leaves in the page (storage, the fake host). Call it at
+ * the top of the file; the answer stands for the server once the tests run.
+ */
+export function fileTestServer(): TestServer {
+  let started: TestServer | undefined;
+  const server = (): TestServer => {
+    if (!started) throw new Error('the test server starts before the first test of the file');
+    return started;
+  };
+  beforeAll(async () => {
+    started = await startTestServer();
+  });
+  afterAll(async () => {
+    await started?.close();
+  });
+  afterEach(() => {
+    started?.reset();
+    localStorage.clear();
+    delete window.__QUELMORA__;
+  });
+  return {
+    get origin() {
+      return server().origin;
+    },
+    get requests() {
+      return server().requests;
+    },
+    route: (method, path, reply) => server().route(method, path, reply),
+    reset: () => server().reset(),
+    close: () => server().close(),
+  };
 }
 
 export async function startTestServer(): Promise<TestServer> {

@@ -1,29 +1,10 @@
-import { afterAll, afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
-import {
-  failureOf,
-  fakeHost,
-  loadAs,
-  type RecordedRequest,
-  servePageFrom,
-  startTestServer,
-  type TestServer,
-} from './test-support';
+import { afterEach, describe, expect, it, vi } from 'vitest';
+import { failureOf, fakeHost, fileTestServer, loadAs, type RecordedRequest, servePageFrom } from './test-support';
 
-let server: TestServer;
-
-beforeAll(async () => {
-  server = await startTestServer();
-});
-
-afterAll(async () => {
-  await server.close();
-});
+const server = fileTestServer();
 
 afterEach(() => {
-  server.reset();
-  localStorage.clear();
   vi.unstubAllGlobals();
-  delete window.__QUELMORA__;
 });
 
 const loadClient = async () => {
