@@ -1,22 +1,8 @@
 import type { Page } from 'playwright-core';
 import { beforeAll, describe, expect, it } from 'vitest';
-import { signInWithPassword } from '../harness/sign-in';
-import { DEMO_CASHIER, DEMO_PASSWORD, type ServiceApi, signInByApi, useServiceAndBrowser } from '../harness/suite';
+import { cartLine, cartPanel, freeStock, openCounter, type Product, pesos, searchField } from '../harness/counter';
+import { DEMO_CASHIER, type ServiceApi, signInByApi, useServiceAndBrowser } from '../harness/suite';
 
-interface Stock {
-  branch_id: number;
-  quantity: number;
-  reserved_quantity?: number;
-}
-interface Product {
-  id: number;
-  name: string;
-  barcode: string | null;
-  price: number;
-  sale_mode: 'unit' | 'bulk';
-  tracks_stock: boolean;
-  stocks: Stock[];
-}
 interface Sale {
   id: number;
   sale_number: number;
@@ -24,11 +10,6 @@ interface Sale {
   total: number;
   payments: { method: string; amount: number }[];
   dte_emision: { status: string; folio: number | null } | null;
-}
-
-/** "$12.990" → 12990. */
-function pesos(text: string): number {
-  return Number(text.replace(/[^\d]/g, ''));
 }
 
 describe('checkout against the local service', () => {
@@ -44,10 +25,7 @@ describe('checkout against the local service', () => {
   });
 
   const catalogue = async () => (await call<{ products: Product[] }>('GET', '/products/pos-catalog')).products;
-  const freeHere = (product: Product) => {
-    const entry = product.stocks.find((stock) => stock.branch_id === branchId);
-    return entry ? entry.quantity - (entry.reserved_quantity ?? 0) : 0;
-  };
+  const freeHere = (product: Product) => freeStock(product, branchId);
   /** Stock of each product in the counter's branch, as the service reads it now. */
   async function stockHere(ids: number[]): Promise<number[]> {
     const products = await catalogue();
@@ -65,19 +43,12 @@ describe('checkout against the local service', () => {
     return found;
   }
 
-  async function counter(): Promise<Page> {
-    const { page } = await suite.device();
-    await signInWithPassword(page, suite.service.origin, DEMO_CASHIER, DEMO_PASSWORD);
-    await page.goto(`${suite.service.origin}/vender`);
-    await page.locator('.sales-tile').first().waitFor();
-    return page;
-  }
-  const cart = (page: Page) => page.getByRole('complementary', { name: 'Carrito' });
-  const cartLine = (page: Page, id: number) => cart(page).locator(`li[data-product-id="${id}"]`);
+  const counter = async () => openCounter((await suite.device()).page, suite.service.origin);
+  const cart = cartPanel;
   const chargeButton = (page: Page) => cart(page).getByRole('button', { name: /^Cobrar / });
 
   async function scan(page: Page, product: Product): Promise<void> {
-    const field = page.getByRole('textbox', { name: 'Buscar productos', exact: true });
+    const field = searchField(page);
     await field.click();
     await field.pressSequentially(product.barcode as string, { delay: 8 });
     await cartLine(page, product.id).waitFor();

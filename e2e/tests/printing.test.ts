@@ -1,5 +1,6 @@
 import type { Page } from 'playwright-core';
 import { beforeAll, describe, expect, it } from 'vitest';
+import { cartPanel, freeStock, openCounter, type Product, searchField } from '../harness/counter';
 import { signInWithPassword } from '../harness/sign-in';
 import {
   DEMO_CASHIER,
@@ -9,15 +10,6 @@ import {
   signInByApi,
   useServiceAndBrowser,
 } from '../harness/suite';
-
-interface Product {
-  id: number;
-  name: string;
-  price: number;
-  sale_mode: 'unit' | 'bulk';
-  tracks_stock: boolean;
-  stocks: Array<{ branch_id: number; quantity: number; reserved_quantity?: number }>;
-}
 
 interface SaleDetail {
   id: number;
@@ -53,23 +45,21 @@ describe('printing in the browser edition', () => {
     });
 
     const withStock = (skip: number[] = []) => {
-      const found = products.find((p) => {
-        const here = p.stocks.find((s) => s.branch_id === branchId);
-        const free = here ? here.quantity - (here.reserved_quantity ?? 0) : 0;
-        return p.sale_mode === 'unit' && p.tracks_stock && free >= 3 && !skip.includes(p.id);
-      });
+      const found = products.find(
+        (p) => p.sale_mode === 'unit' && p.tracks_stock && freeStock(p, branchId) >= 3 && !skip.includes(p.id),
+      );
       if (!found) throw new Error('the demo shop has no unit product with stock here');
       return found;
     };
 
     /** Sells the products in cash at the counter; answers the sale as the service confirmed it. */
     async function sellInCash(page: Page, picked: Product[]): Promise<SaleDetail> {
-      const search = page.getByRole('textbox', { name: 'Buscar productos', exact: true });
+      const search = searchField(page);
       for (const product of picked) {
         await search.fill(product.name);
         await page.locator(`.sales-tile[data-product-id="${product.id}"]`).click();
       }
-      const cart = page.getByRole('complementary', { name: 'Carrito' });
+      const cart = cartPanel(page);
       // The demo shop asks who served the customer: the cashier herself.
       const seller = cart.getByRole('combobox', { name: 'Atiende' });
       if ((await seller.count()) > 0) await seller.selectOption({ index: 1 });
@@ -101,9 +91,7 @@ describe('printing in the browser edition', () => {
           };
         }
       });
-      await signInWithPassword(page, suite.service.origin, DEMO_CASHIER, DEMO_PASSWORD);
-      await page.goto(`${suite.service.origin}/vender`);
-      await page.locator('.sales-tile').first().waitFor();
+      await openCounter(page, suite.service.origin);
       const first = withStock();
       const second = withStock([first.id]);
       const sale = await sellInCash(page, [first, second]);

@@ -1,27 +1,7 @@
 import type { Page } from 'playwright-core';
 import { beforeAll, describe, expect, it } from 'vitest';
-import { signInWithPassword } from '../harness/sign-in';
-import { DEMO_CASHIER, DEMO_PASSWORD, type ServiceApi, signInByApi, useServiceAndBrowser } from '../harness/suite';
-
-interface Stock {
-  branch_id: number;
-  quantity: number;
-  reserved_quantity?: number;
-}
-interface Product {
-  id: number;
-  name: string;
-  barcode: string | null;
-  price: number;
-  sale_mode: 'unit' | 'bulk';
-  tracks_stock: boolean;
-  stocks: Stock[];
-}
-
-/** "$12.990" → 12990. */
-function pesos(text: string): number {
-  return Number(text.replace(/[^\d]/g, ''));
-}
+import { cartLine, cartPanel, freeStock, openCounter, type Product, pesos, searchField } from '../harness/counter';
+import { DEMO_CASHIER, type ServiceApi, signInByApi, useServiceAndBrowser } from '../harness/suite';
 
 describe('the sales screen against the local service', () => {
   const suite = useServiceAndBrowser();
@@ -30,10 +10,7 @@ describe('the sales screen against the local service', () => {
   let products: Product[];
   const call = <T>(method: string, path: string, body?: unknown) => api.call<T>(method, path, body);
 
-  const freeHere = (product: Product) => {
-    const entry = product.stocks.find((stock) => stock.branch_id === branchId);
-    return entry ? entry.quantity - (entry.reserved_quantity ?? 0) : 0;
-  };
+  const freeHere = (product: Product) => freeStock(product, branchId);
   const unitWithStock = (skip: number[] = []) => {
     const found = products.find(
       (p) => p.sale_mode === 'unit' && p.tracks_stock && p.barcode && freeHere(p) >= 3 && !skip.includes(p.id),
@@ -55,17 +32,9 @@ describe('the sales screen against the local service', () => {
   });
 
   /** The cashier at the counter, the catalogue loaded. */
-  async function counter(): Promise<Page> {
-    const { page } = await suite.device();
-    await signInWithPassword(page, suite.service.origin, DEMO_CASHIER, DEMO_PASSWORD);
-    await page.goto(`${suite.service.origin}/vender`);
-    await page.locator('.sales-tile').first().waitFor();
-    return page;
-  }
-
-  const search = (page: Page) => page.getByRole('textbox', { name: 'Buscar productos', exact: true });
-  const cart = (page: Page) => page.getByRole('complementary', { name: 'Carrito' });
-  const cartLine = (page: Page, id: number) => cart(page).locator(`li[data-product-id="${id}"]`);
+  const counter = async () => openCounter((await suite.device()).page, suite.service.origin);
+  const search = searchField;
+  const cart = cartPanel;
 
   /** Types like a barcode scanner: every character a few milliseconds apart, no Enter. */
   async function scan(page: Page, code: string): Promise<void> {
