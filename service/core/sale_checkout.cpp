@@ -320,15 +320,9 @@ json create_sale(Db& db, const AuthContext& auth, const json& company, const jso
   if (!errors.empty()) throw field_errors(std::move(errors));
 
   const std::vector<Payment> payments = read_payments(body, total);
-  std::string payment_method;
-  for (const auto& p : payments) {
-    if (payment_method.empty()) {
-      payment_method = p.method;
-    } else if (payment_method != p.method) {
-      payment_method = "mixed";
-    }
-  }
-  if (payment_method.empty()) payment_method = "cash";
+  // The sale's method is its first payment's, as the counter states it; a split shows in the
+  // payments themselves. Tickets print this value as it stands, so it is always a method's name.
+  const std::string payment_method = payments.empty() ? "card" : payments.front().method;
 
   const std::int64_t points_redeemed = priced["points_discount"].get<std::int64_t>() > 0
                                            ? body["points_redeem"].get<std::int64_t>()

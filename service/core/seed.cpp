@@ -361,8 +361,8 @@ DemoShop seed_demo(Db& db, TimePoint now) {
   shop.sales = kSales;
   // The history's receipts, issued in order from each counter's folios.
   db.run(
-      "UPDATE sales SET subtotal = total, payment_method = (SELECT CASE WHEN COUNT(DISTINCT method) > 1 THEN 'mixed' "
-      "ELSE MIN(method) END FROM sale_payments p WHERE p.sale_id = sales.id), dte_type = 39, dte_status = 'emitted', "
+      "UPDATE sales SET subtotal = total, payment_method = (SELECT method FROM sale_payments p WHERE p.sale_id = "
+      "sales.id ORDER BY p.id LIMIT 1), dte_type = 39, dte_status = 'emitted', "
       "dte_environment = 'sandbox', dte_emitted_at = paid_at WHERE company_id = ?",
       company);
   for (const auto branch : {main_branch, centre_branch}) {

@@ -218,7 +218,8 @@ TEST_F(Checkout, PaymentsThatDoNotAddUpAreRefusedAndRecordNothing) {
   ASSERT_EQ(sale["payments"].size(), 2u);
   EXPECT_EQ(sale["payments"][0]["amount"], 6000);
   EXPECT_EQ(sale["payments"][1]["method"], "cash");
-  EXPECT_EQ(sale["payment_method"], "mixed");
+  // A split keeps its first method as the sale's, so a ticket reads "Tarjeta", never an internal word.
+  EXPECT_EQ(sale["payment_method"], "card");
 }
 
 TEST_F(Checkout, RepeatedKeyReplaysAndAChangedBodyIsAConflict) {
