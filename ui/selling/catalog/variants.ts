@@ -65,8 +65,7 @@ export function groupListing(listing: Listing, index: VariantIndex, enabled: boo
   const { entries } = listing.index;
   const items: GridItem[] = [];
   const own = (position: number) => {
-    if (items.length < limit)
-      items.push({ kind: 'product', product: entries[position].product, entry: entries[position] });
+    items.push({ kind: 'product', product: entries[position].product, entry: entries[position] });
   };
   if (!enabled || index.groups.size === 0) {
     for (let i = 0; i < order.length && items.length < limit; i++) own(order[i]);
@@ -79,26 +78,20 @@ export function groupListing(listing: Listing, index: VariantIndex, enabled: boo
     const slot = slotOf[order[i]];
     if (slot >= 0 && scores[i] < strongFrom) weakCount[slot] += 1;
   }
+  const tiled = (slot: number) => slotGroups[slot] !== undefined && weakCount[slot] >= 2;
+  // Every listed product is an entry of its own, except the weak members of a tiled group, which
+  // share the group's one tile.
+  let total = order.length;
+  for (let slot = 0; slot < slotIds.length; slot++) if (tiled(slot)) total += 1 - weakCount[slot];
+
   const placed = new Uint8Array(slotIds.length);
-  let total = 0;
-  for (let i = 0; i < order.length; i++) {
+  for (let i = 0; i < order.length && items.length < limit; i++) {
     const position = order[i];
     const slot = slotOf[position];
-    if (slot < 0 || scores[i] >= strongFrom) {
-      own(position);
-      total += 1;
-      continue;
-    }
-    if (placed[slot] === 1) continue;
-    const group = slotGroups[slot];
-    if (!group || weakCount[slot] < 2) {
-      own(position);
-      total += 1;
-      continue;
-    }
-    placed[slot] = 1;
-    total += 1;
-    if (items.length < limit) {
+    if (slot < 0 || scores[i] >= strongFrom || !tiled(slot)) own(position);
+    else if (placed[slot] === 0) {
+      placed[slot] = 1;
+      const group = slotGroups[slot] as VariantGroup;
       items.push({ kind: 'group', group, members: index.members.get(slotIds[slot]) ?? [entries[position].product] });
     }
   }
@@ -184,58 +177,13 @@ export function sortMembers(members: readonly PosProduct[]): PosProduct[] {
   });
 }
 
-/**
- * The same grid as `groupListing`, from a listing read only as far as the entries shown: what the
- * counter computes on every keystroke.
- */
+/** The grid of what the counter lists for a keystroke (the listing knows its own catalogue). */
 export function gridFor(
   listing: ListingWalk,
-  search: SearchIndex,
+  _search: SearchIndex,
   index: VariantIndex,
   enabled: boolean,
   limit: number,
 ): Grid {
-  const { entries } = search;
-  const { listed, strong } = listing;
-  const items: GridItem[] = [];
-  const own = (position: number) => {
-    items.push({ kind: 'product', product: entries[position].product, entry: entries[position] });
-  };
-  if (!enabled || index.groups.size === 0) {
-    listing.walk((position) => {
-      own(position);
-      return items.length < limit;
-    });
-    return { items: items.slice(0, limit), total: listing.count };
-  }
-  const { slotOf, slotGroups, slotIds } = index;
-  const weakCount = new Int32Array(slotIds.length);
-  for (let i = 0; i < listed.length; i++) {
-    if (listed[i] === 1 && strong[i] === 0 && slotOf[i] >= 0) weakCount[slotOf[i]] += 1;
-  }
-  // Each product stands alone unless its group gets a tile; each such group is one tile.
-  const tiled = (slot: number) => slotGroups[slot] !== undefined && weakCount[slot] >= 2;
-  let total = 0;
-  for (let i = 0; i < listed.length; i++) {
-    if (listed[i] === 0) continue;
-    const slot = slotOf[i];
-    if (slot < 0 || strong[i] === 1 || !tiled(slot)) total += 1;
-  }
-  for (let slot = 0; slot < slotIds.length; slot++) if (tiled(slot)) total += 1;
-
-  const placed = new Uint8Array(slotIds.length);
-  if (limit > 0) {
-    listing.walk((position) => {
-      const slot = slotOf[position];
-      if (slot < 0 || strong[position] === 1 || !tiled(slot)) {
-        own(position);
-      } else if (placed[slot] === 0) {
-        placed[slot] = 1;
-        const group = slotGroups[slot] as VariantGroup;
-        items.push({ kind: 'group', group, members: index.members.get(slotIds[slot]) ?? [entries[position].product] });
-      }
-      return items.length < limit;
-    });
-  }
-  return { items, total };
+  return groupListing(listing.listing(), index, enabled, limit);
 }
