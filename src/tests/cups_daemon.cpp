@@ -20,6 +20,8 @@
 #include <stdexcept>
 #include <thread>
 
+#include "child_process.hpp"
+
 extern char** environ;
 
 namespace quelmora::testing {
@@ -184,21 +186,7 @@ CupsDaemon::CupsDaemon() {
   const std::string conf = (folder_ / "cupsd.conf").string();
   const std::string files = (folder_ / "cups-files.conf").string();
   const std::string out = (folder_ / "cupsd.out").string();
-  const pid_t parent = ::getpid();
-  pid_ = ::fork();
-  if (pid_ < 0) throw std::runtime_error(std::string("fork: ") + std::strerror(errno));
-  if (pid_ == 0) {
-    // A test that crashes must not leave its scheduler running.
-    ::prctl(PR_SET_PDEATHSIG, SIGTERM);
-    if (::getppid() != parent) ::_exit(1);
-    const int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    ::dup2(fd, STDOUT_FILENO);
-    ::dup2(fd, STDERR_FILENO);
-    const int null = ::open("/dev/null", O_RDONLY);
-    ::dup2(null, STDIN_FILENO);
-    ::execl(cupsd, cupsd, "-f", "-c", conf.c_str(), "-s", files.c_str(), static_cast<char*>(nullptr));
-    ::_exit(127);
-  }
+  pid_ = test_process::start_child({cupsd, "-f", "-c", conf, "-s", files}, {.log = out});
   const auto until = std::chrono::steady_clock::now() + 15s;
   while (!socket_answers(server())) {
     int status = 0;

@@ -20,6 +20,8 @@
 #include <string>
 #include <thread>
 
+#include "child_process.hpp"
+
 namespace service_process {
 
 namespace fs = std::filesystem;
@@ -38,22 +40,9 @@ class ServiceProcess {
     fs::create_directories(folder_);
     log_ = folder_ / "service.log";
     const std::string db = (folder_ / "quelmora.db").string();
-    const pid_t parent = ::getpid();
-    pid_ = ::fork();
-    if (pid_ < 0) throw std::runtime_error("fork failed");
-    if (pid_ == 0) {
-      // A test that crashes must not leave its service running.
-      ::prctl(PR_SET_PDEATHSIG, SIGTERM);
-      if (::getppid() != parent) ::_exit(1);
-      const int out = ::open(log_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      ::dup2(out, STDOUT_FILENO);
-      ::dup2(out, STDERR_FILENO);
-      const int null = ::open("/dev/null", O_RDONLY);
-      ::dup2(null, STDIN_FILENO);
-      ::execl(binary.c_str(), binary.c_str(), "--host", "127.0.0.1", "--port", "0", "--db", db.c_str(), "--ui",
-              ui_dist.c_str(), "--seed", "demo", static_cast<char*>(nullptr));
-      ::_exit(127);
-    }
+    pid_ = test_process::start_child({binary.string(), "--host", "127.0.0.1", "--port", "0", "--db", db, "--ui",
+                                      ui_dist.string(), "--seed", "demo"},
+                                     {.log = log_});
     const std::regex listening(R"(listening on (http://[0-9.]+:[0-9]+))");
     const auto until = std::chrono::steady_clock::now() + 30s;
     while (true) {

@@ -22,6 +22,8 @@
 #include <thread>
 #include <vector>
 
+#include "child_process.hpp"
+
 namespace window_harness {
 
 namespace fs = std::filesystem;
@@ -110,29 +112,19 @@ class HostRun {
           const std::map<std::string, std::string>& environment, const fs::path& home) {
     fs::create_directories(home);
     stderr_path_ = home / "stderr.txt";
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      ::setenv("HOME", home.c_str(), 1);
-      ::setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
-      ::setenv("XDG_CACHE_HOME", (home / "cache").c_str(), 1);
-      ::setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
-      ::setenv("GSETTINGS_BACKEND", "memory", 1);
-      ::setenv("LC_ALL", "C.UTF-8", 1);
-      for (const auto& [name, value] : environment) {
-        if (value.empty()) {
-          ::unsetenv(name.c_str());
-        } else {
-          ::setenv(name.c_str(), value.c_str(), 1);
-        }
-      }
-      const int err = ::open(stderr_path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      ::dup2(err, STDERR_FILENO);
-      std::vector<char*> argv{const_cast<char*>(binary.c_str())};
-      for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-      argv.push_back(nullptr);
-      ::execv(binary.c_str(), argv.data());
-      ::_exit(127);
-    }
+    test_process::ChildOptions options{.environment = {{"HOME", home.string()},
+                                                       {"XDG_DATA_HOME", (home / "data").string()},
+                                                       {"XDG_CACHE_HOME", (home / "cache").string()},
+                                                       {"XDG_CONFIG_HOME", (home / "config").string()},
+                                                       {"GSETTINGS_BACKEND", "memory"},
+                                                       {"LC_ALL", "C.UTF-8"}},
+                                       .log = stderr_path_,
+                                       .keep_output = true};
+    // The test's own settings win over the defaults above.
+    for (const auto& [name, value] : environment) options.environment[name] = value;
+    std::vector<std::string> argv{binary};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    pid_ = test_process::start_child(argv, options);
   }
 
   ~HostRun() {
