@@ -16,6 +16,7 @@ import {
 import { ApprovalPanel } from './ApprovalPanel';
 import { AuthLayout } from './AuthLayout';
 import { ExternalLink, PRIVACY_POLICY_URL } from './ExternalLink';
+import { FormError, FormField } from './FormField';
 import type { SignInRedirectState } from './guards';
 import { accountInitials } from './initials';
 import { useMounted } from './useMounted';
@@ -214,11 +215,7 @@ function AccountPicker({ accounts, onForget, onPending, onUsePassword, onSignedI
           </button>
         </div>
       )}
-      {error && (
-        <p className="auth-error" role="alert">
-          {error}
-        </p>
-      )}
+      <FormError text={error} />
       <button type="button" className="auth-link-button" disabled={busy !== null} onClick={() => onUsePassword('')}>
         Entrar con otra cuenta
       </button>
@@ -264,33 +261,25 @@ function PasswordForm({ initialEmail, canGoBack, onBack, onPending, onSignedIn }
       <h1>Bienvenida de vuelta</h1>
       <p className="auth-lead">Entra a tu tienda en Quelmora.</p>
       <form onSubmit={submit}>
-        <label className="auth-field">
-          <span>Correo</span>
-          <input
-            type="email"
-            name="email"
-            autoComplete="username"
-            required
-            value={email}
-            onChange={(e) => setEmail(e.target.value)}
-          />
-        </label>
-        <label className="auth-field">
-          <span>Contraseña</span>
-          <input
-            type="password"
-            name="password"
-            autoComplete="current-password"
-            required
-            value={password}
-            onChange={(e) => setPassword(e.target.value)}
-          />
-        </label>
-        {error && (
-          <p className="auth-error" role="alert">
-            {error}
-          </p>
-        )}
+        <FormField
+          label="Correo"
+          type="email"
+          name="email"
+          autoComplete="username"
+          required
+          value={email}
+          onChange={(e) => setEmail(e.target.value)}
+        />
+        <FormField
+          label="Contraseña"
+          type="password"
+          name="password"
+          autoComplete="current-password"
+          required
+          value={password}
+          onChange={(e) => setPassword(e.target.value)}
+        />
+        <FormError text={error} />
         <button type="submit" className="auth-button" disabled={busy}>
           {busy ? 'Entrando…' : 'Entrar'}
         </button>

@@ -4,6 +4,7 @@ import { recoveryLogin, requestRecovery } from '../api/auth';
 import { errorMessage } from '../session/errorMessage';
 import { useSession } from '../session/SessionProvider';
 import { AuthLayout } from './AuthLayout';
+import { FormError, FormField } from './FormField';
 import { useMounted } from './useMounted';
 
 /** "/recuperar-acceso": asks for a sign-in link, or, opened from that link, signs in with it. */
@@ -58,21 +59,15 @@ function RecoveryRequest() {
         ¿Perdiste tu celular o tu contraseña? Te mandamos un link a tu correo de recuperación para entrar directo.
       </p>
       <form onSubmit={submit}>
-        <label className="auth-field">
-          <span>Tu correo de inicio de sesión</span>
-          <input
-            type="email"
-            name="email"
-            autoComplete="username"
-            value={email}
-            onChange={(e) => setEmail(e.target.value)}
-          />
-        </label>
-        {error && (
-          <p className="auth-error" role="alert">
-            {error}
-          </p>
-        )}
+        <FormField
+          label="Tu correo de inicio de sesión"
+          type="email"
+          name="email"
+          autoComplete="username"
+          value={email}
+          onChange={(e) => setEmail(e.target.value)}
+        />
+        <FormError text={error} />
         <button type="submit" className="auth-button" disabled={busy || address === ''}>
           {busy ? 'Enviando…' : 'Enviarme el link'}
         </button>

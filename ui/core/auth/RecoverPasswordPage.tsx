@@ -3,6 +3,7 @@ import { Link } from 'react-router';
 import { requestPasswordReset } from '../api/auth';
 import { errorMessage } from '../session/errorMessage';
 import { AuthLayout } from './AuthLayout';
+import { FormError, FormField } from './FormField';
 import { useMounted } from './useMounted';
 
 /** "/recuperar": asks for a link to choose a new password. */
@@ -53,26 +54,17 @@ export function RecoverPasswordPage() {
       <h1>Recuperar contraseña</h1>
       <p className="auth-lead">Déjanos tu correo y te enviamos un link para crear una nueva contraseña.</p>
       <form onSubmit={submit}>
-        <label className="auth-field">
-          <span>Correo</span>
-          <input
-            type="email"
-            name="email"
-            autoComplete="username"
-            required
-            value={email}
-            onChange={(e) => setEmail(e.target.value)}
-            aria-describedby="recover-email-hint"
-          />
-          <small id="recover-email-hint" className="auth-hint">
-            El correo que usas para entrar a Quelmora.
-          </small>
-        </label>
-        {error && (
-          <p className="auth-error" role="alert">
-            {error}
-          </p>
-        )}
+        <FormField
+          label="Correo"
+          hint="El correo que usas para entrar a Quelmora."
+          type="email"
+          name="email"
+          autoComplete="username"
+          required
+          value={email}
+          onChange={(e) => setEmail(e.target.value)}
+        />
+        <FormError text={error} />
         <button type="submit" className="auth-button" disabled={busy}>
           {busy ? 'Enviando…' : 'Enviar link'}
         </button>

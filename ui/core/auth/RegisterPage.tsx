@@ -5,6 +5,7 @@ import { errorMessage } from '../session/errorMessage';
 import { useSession } from '../session/SessionProvider';
 import { AuthLayout } from './AuthLayout';
 import { ExternalLink, PRIVACY_POLICY_URL, TERMS_URL } from './ExternalLink';
+import { FormError, FormField } from './FormField';
 import { MIN_PASSWORD_LENGTH } from './ResetPasswordPage';
 import { useMounted } from './useMounted';
 
@@ -63,68 +64,57 @@ export function RegisterPage() {
     <AuthLayout wide>
       <h1>Crea tu empresa en Quelmora</h1>
       <form onSubmit={submit}>
-        <label className="auth-field">
-          <span>Nombre de la empresa</span>
-          <input
-            name="company_name"
-            autoComplete="organization"
-            required
-            value={companyName}
-            onChange={(e) => setCompanyName(e.target.value)}
-          />
-        </label>
-        <label className="auth-field">
-          <span>RUT de la empresa</span>
-          <input
-            name="company_rut"
-            inputMode="text"
-            autoComplete="off"
-            required
-            placeholder="76.123.456-7"
-            value={companyRut}
-            onChange={(e) => setCompanyRut(formatRut(e.target.value))}
-          />
-        </label>
-        <label className="auth-field">
-          <span>Nombre de la primera sucursal</span>
-          <input name="branch_name" value={branchName} onChange={(e) => setBranchName(e.target.value)} />
-        </label>
-        <label className="auth-field">
-          <span>Tu nombre</span>
-          <input
-            name="full_name"
-            autoComplete="name"
-            required
-            value={fullName}
-            onChange={(e) => setFullName(e.target.value)}
-          />
-        </label>
-        <label className="auth-field">
-          <span>Correo</span>
-          <input
-            type="email"
-            name="email"
-            autoComplete="username"
-            required
-            value={email}
-            onChange={(e) => setEmail(e.target.value)}
-          />
-        </label>
-        <label className="auth-field">
-          <span>Contraseña</span>
-          <input
-            type="password"
-            name="password"
-            autoComplete="new-password"
-            required
-            value={password}
-            onChange={(e) => setPassword(e.target.value)}
-            aria-describedby="register-password-hint"
-          />
-          <small id="register-password-hint" className="auth-hint">
-            Mínimo 8 caracteres.
-          </small>
-        </label>
+        <FormField
+          label="Nombre de la empresa"
+          name="company_name"
+          autoComplete="organization"
+          required
+          value={companyName}
+          onChange={(e) => setCompanyName(e.target.value)}
+        />
+        <FormField
+          label="RUT de la empresa"
+          name="company_rut"
+          inputMode="text"
+          autoComplete="off"
+          required
+          placeholder="76.123.456-7"
+          value={companyRut}
+          onChange={(e) => setCompanyRut(formatRut(e.target.value))}
+        />
+        <FormField
+          label="Nombre de la primera sucursal"
+          name="branch_name"
+          value={branchName}
+          onChange={(e) => setBranchName(e.target.value)}
+        />
+        <FormField
+          label="Tu nombre"
+          name="full_name"
+          autoComplete="name"
+          required
+          value={fullName}
+          onChange={(e) => setFullName(e.target.value)}
+        />
+        <FormField
+          label="Correo"
+          type="email"
+          name="email"
+          autoComplete="username"
+          required
+          value={email}
+          onChange={(e) => setEmail(e.target.value)}
+        />
+        <FormField
+          label="Contraseña"
+          hint="Mínimo 8 caracteres."
+          type="password"
+          name="password"
+          autoComplete="new-password"
+          required
+          value={password}
+          onChange={(e) => setPassword(e.target.value)}
+        />
         <label className="auth-check">
           <input type="checkbox" checked={accepted} onChange={(e) => setAccepted(e.target.checked)} />
           <span>
@@ -132,11 +122,7 @@ export function RegisterPage() {
             <ExternalLink href={PRIVACY_POLICY_URL}>Política de Privacidad</ExternalLink>.
           </span>
         </label>
-        {error && (
-          <p className="auth-error" role="alert">
-            {error}
-          </p>
-        )}
+        <FormError text={error} />
         <button type="submit" className="auth-button" disabled={busy}>
           {busy ? 'Creando…' : 'Crear empresa'}
         </button>

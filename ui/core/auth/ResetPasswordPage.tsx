@@ -3,6 +3,7 @@ import { Link, useNavigate, useSearchParams } from 'react-router';
 import { resetPassword } from '../api/auth';
 import { errorMessage } from '../session/errorMessage';
 import { AuthLayout } from './AuthLayout';
+import { FormError, FormField } from './FormField';
 import { useMounted } from './useMounted';
 
 export const MIN_PASSWORD_LENGTH = 8;
@@ -75,35 +76,24 @@ export function ResetPasswordPage() {
       <h1>Nueva contraseña</h1>
       <p className="auth-lead">Elige una contraseña nueva para tu cuenta de Quelmora.</p>
       <form onSubmit={submit} noValidate>
-        <label className="auth-field">
-          <span>Nueva contraseña</span>
-          <input
-            type="password"
-            name="new-password"
-            autoComplete="new-password"
-            value={password}
-            onChange={(e) => setPassword(e.target.value)}
-            aria-describedby="new-password-hint"
-          />
-          <small id="new-password-hint" className="auth-hint">
-            Mínimo 8 caracteres.
-          </small>
-        </label>
-        <label className="auth-field">
-          <span>Confirma la contraseña</span>
-          <input
-            type="password"
-            name="confirm-password"
-            autoComplete="new-password"
-            value={confirmation}
-            onChange={(e) => setConfirmation(e.target.value)}
-          />
-        </label>
-        {error && (
-          <p className="auth-error" role="alert">
-            {error}
-          </p>
-        )}
+        <FormField
+          label="Nueva contraseña"
+          hint="Mínimo 8 caracteres."
+          type="password"
+          name="new-password"
+          autoComplete="new-password"
+          value={password}
+          onChange={(e) => setPassword(e.target.value)}
+        />
+        <FormField
+          label="Confirma la contraseña"
+          type="password"
+          name="confirm-password"
+          autoComplete="new-password"
+          value={confirmation}
+          onChange={(e) => setConfirmation(e.target.value)}
+        />
+        <FormError text={error} />
         <button type="submit" className="auth-button" disabled={busy}>
           {busy ? 'Guardando…' : 'Cambiar contraseña'}
         </button>

@@ -9,6 +9,7 @@ import { counterBranches } from '../session/branchChoice';
 import { errorMessage } from '../session/errorMessage';
 import { useSession } from '../session/SessionProvider';
 import './pages.css';
+import { FormError, FormField } from '../auth/FormField';
 
 /**
  * "/bienvenida": the new owner checks what was typed at registration (the company's name and RUT,
@@ -66,11 +67,7 @@ export function OnboardingPage() {
     }
   }
 
-  const problem = error && (
-    <p className="auth-error" role="alert">
-      {error}
-    </p>
-  );
+  const problem = <FormError text={error} />;
 
   return (
     <AuthLayout wide>
@@ -81,20 +78,20 @@ export function OnboardingPage() {
           <p className="auth-lead">
             Revisa los datos de tu empresa antes de empezar: aparecen en cada boleta que emites.
           </p>
-          <label className="auth-field">
-            <span>Nombre de la empresa</span>
-            <input name="company_name" value={name} onChange={(e) => setName(e.target.value)} />
-          </label>
-          <label className="auth-field">
-            <span>RUT de la empresa</span>
-            <input
-              name="company_rut"
-              autoComplete="off"
-              placeholder="76.123.456-7"
-              value={rut}
-              onChange={(e) => setRut(formatRut(e.target.value))}
-            />
-          </label>
+          <FormField
+            label="Nombre de la empresa"
+            name="company_name"
+            value={name}
+            onChange={(e) => setName(e.target.value)}
+          />
+          <FormField
+            label="RUT de la empresa"
+            name="company_rut"
+            autoComplete="off"
+            placeholder="76.123.456-7"
+            value={rut}
+            onChange={(e) => setRut(formatRut(e.target.value))}
+          />
           {problem}
           <button type="submit" className="auth-button">
             Continuar
@@ -106,10 +103,12 @@ export function OnboardingPage() {
           <p className="auth-lead">
             Es el local donde vendes y donde queda tu stock. Más adelante puedes agregar otras desde Configuración.
           </p>
-          <label className="auth-field">
-            <span>Nombre de la sucursal</span>
-            <input name="branch_name" value={branchName} onChange={(e) => setBranchName(e.target.value)} />
-          </label>
+          <FormField
+            label="Nombre de la sucursal"
+            name="branch_name"
+            value={branchName}
+            onChange={(e) => setBranchName(e.target.value)}
+          />
           {problem}
           <div className="onboarding__actions">
             <button

@@ -10,6 +10,7 @@ import { useSession } from '../session/SessionProvider';
 import { badgeInitials } from '../shell/initials';
 import { useToast } from '../Toast';
 import './pages.css';
+import { FormError, FormField } from '../auth/FormField';
 
 /** "/mi-perfil": the signed-in user's name, picture and password. */
 export function ProfilePage() {
@@ -25,14 +26,6 @@ export function ProfilePage() {
       <PasswordSection />
     </div>
   );
-}
-
-function Problem({ text }: { text: string | null }) {
-  return text ? (
-    <p className="auth-error" role="alert">
-      {text}
-    </p>
-  ) : null;
 }
 
 function PictureSection() {
@@ -110,7 +103,7 @@ function PictureSection() {
           </button>
         )}
       </div>
-      <Problem text={error} />
+      <FormError text={error} />
     </section>
   );
 }
@@ -150,11 +143,14 @@ function NameSection() {
   return (
     <form className="profile-card" onSubmit={save} noValidate aria-labelledby="profile-name">
       <h2 id="profile-name">Tus datos</h2>
-      <label className="auth-field">
-        <span>Nombre</span>
-        <input name="full_name" autoComplete="name" value={name} onChange={(e) => setName(e.target.value)} />
-      </label>
-      <Problem text={error} />
+      <FormField
+        label="Nombre"
+        name="full_name"
+        autoComplete="name"
+        value={name}
+        onChange={(e) => setName(e.target.value)}
+      />
+      <FormError text={error} />
       <button type="submit" className="auth-button" disabled={busy}>
         {busy ? 'Guardando…' : 'Guardar cambios'}
       </button>
@@ -206,41 +202,32 @@ function PasswordSection() {
   return (
     <form className="profile-card" onSubmit={save} noValidate aria-labelledby="profile-password">
       <h2 id="profile-password">Cambiar contraseña</h2>
-      <label className="auth-field">
-        <span>Contraseña actual</span>
-        <input
-          type="password"
-          name="current_password"
-          autoComplete="current-password"
-          value={current}
-          onChange={(e) => setCurrent(e.target.value)}
-        />
-      </label>
-      <label className="auth-field">
-        <span>Nueva contraseña</span>
-        <input
-          type="password"
-          name="new_password"
-          autoComplete="new-password"
-          value={next}
-          onChange={(e) => setNext(e.target.value)}
-          aria-describedby="profile-password-hint"
-        />
-        <small id="profile-password-hint" className="auth-hint">
-          Mínimo 8 caracteres.
-        </small>
-      </label>
-      <label className="auth-field">
-        <span>Confirma la contraseña</span>
-        <input
-          type="password"
-          name="confirm_password"
-          autoComplete="new-password"
-          value={confirm}
-          onChange={(e) => setConfirm(e.target.value)}
-        />
-      </label>
-      <Problem text={error} />
+      <FormField
+        label="Contraseña actual"
+        type="password"
+        name="current_password"
+        autoComplete="current-password"
+        value={current}
+        onChange={(e) => setCurrent(e.target.value)}
+      />
+      <FormField
+        label="Nueva contraseña"
+        hint="Mínimo 8 caracteres."
+        type="password"
+        name="new_password"
+        autoComplete="new-password"
+        value={next}
+        onChange={(e) => setNext(e.target.value)}
+      />
+      <FormField
+        label="Confirma la contraseña"
+        type="password"
+        name="confirm_password"
+        autoComplete="new-password"
+        value={confirm}
+        onChange={(e) => setConfirm(e.target.value)}
+      />
+      <FormError text={error} />
       <button type="submit" className="auth-button" disabled={busy}>
         {busy ? 'Guardando…' : 'Cambiar contraseña'}
       </button>
