@@ -2,14 +2,14 @@
 
 #include <hpdf.h>
 
-#include <chrono>
-#include <cstdio>
 #include <map>
 #include <memory>
 #include <stdexcept>
 
-#include <date/tz.h>
 #include <fmt/format.h>
+
+#include "core/local_day.hpp"
+#include "core/money_text.hpp"
 
 namespace quelmora::service {
 
@@ -57,22 +57,9 @@ std::string to_win_ansi(std::string_view utf8) {
   return out;
 }
 
-std::string money(std::int64_t amount) {
-  std::string digits = std::to_string(amount < 0 ? -amount : amount);
-  for (int i = static_cast<int>(digits.size()) - 3; i > 0; i -= 3) digits.insert(static_cast<std::size_t>(i), ".");
-  return (amount < 0 ? "-$" : "$") + digits;
-}
-
 std::string santiago_time(const std::string& iso) {
-  int y = 0, mo = 0, d = 0, h = 0, mi = 0, se = 0;
-  if (std::sscanf(iso.c_str(), "%d-%d-%dT%d:%d:%dZ", &y, &mo, &d, &h, &mi, &se) != 6) return iso;
-  const date::sys_seconds at = date::sys_days{date::year{y} / static_cast<unsigned>(mo) / static_cast<unsigned>(d)} +
-                               std::chrono::hours{h} + std::chrono::minutes{mi} + std::chrono::seconds{se};
-  try {
-    return date::format("%d-%m-%Y %H:%M", date::make_zoned("America/Santiago", at));
-  } catch (const std::exception&) {
-    return iso;
-  }
+  const std::string local = santiago_clock_text(iso, "%d-%m-%Y %H:%M");
+  return local.empty() ? iso : local;
 }
 
 std::string text_of(const json& where, const char* key) {
@@ -208,24 +195,24 @@ std::string render_dte_pdf(const json& company, const json& sale) {
   for (const auto& item : sale["items"]) {
     std::string label = fmt::format("{} × {}", quantity_text(item), text_of(item, "product_name"));
     if (label.size() > 90) label = label.substr(0, 87) + "...";
-    w.row(label, money(item["line_total"].get<std::int64_t>()));
-    if (item.value("discount", 0) > 0) w.line(fmt::format("Descuento {}", money(-item["discount"].get<std::int64_t>())), 8, false, 62);
+    w.row(label, pesos(item["line_total"].get<std::int64_t>()));
+    if (item.value("discount", 0) > 0) w.line(fmt::format("Descuento {}", pesos(-item["discount"].get<std::int64_t>())), 8, false, 62);
   }
   w.rule();
   if (sale.value("global_discount", 0) > 0) {
-    w.row("Subtotal", money(sale["subtotal"].get<std::int64_t>()));
-    w.row("Descuento", money(-sale["global_discount"].get<std::int64_t>()));
+    w.row("Subtotal", pesos(sale["subtotal"].get<std::int64_t>()));
+    w.row("Descuento", pesos(-sale["global_discount"].get<std::int64_t>()));
   }
-  if (sale.value("points_discount", 0) > 0) w.row("Descuento por puntos", money(-sale["points_discount"].get<std::int64_t>()));
-  w.row("Neto", money(sale["subtotal_net"].get<std::int64_t>()));
-  w.row("IVA (19%)", money(sale["tax_amount"].get<std::int64_t>()));
-  w.row("Total", money(sale["total"].get<std::int64_t>()), 12, true);
+  if (sale.value("points_discount", 0) > 0) w.row("Descuento por puntos", pesos(-sale["points_discount"].get<std::int64_t>()));
+  w.row("Neto", pesos(sale["subtotal_net"].get<std::int64_t>()));
+  w.row("IVA (19%)", pesos(sale["tax_amount"].get<std::int64_t>()));
+  w.row("Total", pesos(sale["total"].get<std::int64_t>()), 12, true);
   w.gap();
   static const std::map<std::string, std::string> kMethods{
       {"cash", "Efectivo"}, {"card", "Tarjeta"}, {"transfer", "Transferencia"}, {"exchange_credit", "Crédito por cambio"}};
   for (const auto& p : sale["payments"]) {
     const auto label = kMethods.find(text_of(p, "method"));
-    w.row(label == kMethods.end() ? text_of(p, "method") : label->second, money(p["amount"].get<std::int64_t>()), 9);
+    w.row(label == kMethods.end() ? text_of(p, "method") : label->second, pesos(p["amount"].get<std::int64_t>()), 9);
   }
   return w.bytes();
 }

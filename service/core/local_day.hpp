@@ -19,4 +19,8 @@ struct LocalDay {
 
 LocalDay santiago_day(TimePoint at);
 
+// A stored timestamp ("2026-03-01T13:30:00Z") as Santiago's clock read it, in a date::format
+// pattern ("%d/%m/%Y %H:%M"); empty when the text is not such a timestamp.
+std::string santiago_clock_text(const std::string& iso_utc, const char* pattern);
+
 }  // namespace quelmora::service

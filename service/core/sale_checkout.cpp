@@ -10,6 +10,7 @@
 #include "core/clock.hpp"
 #include "core/json_body.hpp"
 #include "core/money.hpp"
+#include "core/money_text.hpp"
 #include "core/rut.hpp"
 #include "core/sale_record.hpp"
 #include "core/sii_simulation.hpp"
@@ -36,12 +37,6 @@ bool setting_true(const json& company, const char* key, bool fallback) {
 std::int64_t setting_int(const json& company, const char* key, std::int64_t fallback) {
   const auto it = company.find(key);
   return it != company.end() && it->is_number() ? static_cast<std::int64_t>(it->get<double>()) : fallback;
-}
-
-std::string money(std::int64_t amount) {
-  std::string digits = std::to_string(amount < 0 ? -amount : amount);
-  for (int i = static_cast<int>(digits.size()) - 3; i > 0; i -= 3) digits.insert(static_cast<std::size_t>(i), ".");
-  return (amount < 0 ? "-$" : "$") + digits;
 }
 
 std::string quantity_text(std::int64_t stored, bool bulk, const std::string& unit) {
@@ -122,11 +117,11 @@ std::vector<Payment> read_payments(const json& body, std::int64_t total) {
   if (non_cash > total) {
     throw field_errors({{at({"payments"}),
                          fmt::format("La tarjeta y la transferencia se cobran justas: suman {} y el total es {}.",
-                                     money(non_cash), money(total))}});
+                                     pesos(non_cash), pesos(total))}});
   }
   if (sum != total) {
     throw field_errors({{at({"payments"}), fmt::format("Los pagos no cuadran con el total: suman {} y la venta es de {}.",
-                                                       money(sum), money(total))}});
+                                                       pesos(sum), pesos(total))}});
   }
   return payments;
 }

@@ -4,7 +4,7 @@
 #include <array>
 
 #include "core/printing/code128.hpp"
-#include "core/printing/money_text.hpp"
+#include "core/money_text.hpp"
 
 namespace quelmora::service::printing {
 

@@ -1,14 +1,11 @@
 #include "core/printing/sale_ticket.hpp"
 
-#include <date/date.h>
-#include <date/tz.h>
-
 #include <algorithm>
-#include <sstream>
 
 #include "core/cart_pricing.hpp"
+#include "core/local_day.hpp"
+#include "core/money_text.hpp"
 #include "core/printing/cp850.hpp"
-#include "core/printing/money_text.hpp"
 #include "core/printing/text_columns.hpp"
 
 namespace quelmora::service::printing {
@@ -86,14 +83,7 @@ std::string payment_label(const std::string& method) {
   return method;
 }
 
-std::string santiago_date_time(const std::string& iso_utc) {
-  std::istringstream in(iso_utc);
-  date::sys_seconds at;
-  in >> date::parse("%Y-%m-%dT%H:%M:%SZ", at);
-  if (in.fail()) return {};
-  static const date::time_zone* const zone = date::locate_zone("America/Santiago");
-  return date::format("%d/%m/%Y %H:%M", zone->to_local(at));
-}
+std::string santiago_date_time(const std::string& iso_utc) { return santiago_clock_text(iso_utc, "%d/%m/%Y %H:%M"); }
 
 MonoImage scale_to_width(const MonoImage& picture, int width) {
   MonoImage out;

@@ -6,7 +6,7 @@
 #include "core/printing/label_layout.hpp"
 #include "core/printing/label_output.hpp"
 #include "core/printing/logo.hpp"
-#include "core/printing/money_text.hpp"
+#include "core/money_text.hpp"
 #include "core/printing/ruler.hpp"
 #include "core/printing/sale_ticket.hpp"
 #include "core/printing/settings_fields.hpp"

@@ -1,8 +1,8 @@
-#include "core/printing/money_text.hpp"
+#include "core/money_text.hpp"
 
 #include <cstdlib>
 
-namespace quelmora::service::printing {
+namespace quelmora::service {
 
 namespace {
 std::string grouped(std::uint64_t value) {
@@ -33,4 +33,4 @@ std::string thousandths(std::int64_t value) {
   return out;
 }
 
-}  // namespace quelmora::service::printing
+}  // namespace quelmora::service
