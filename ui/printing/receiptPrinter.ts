@@ -1,18 +1,14 @@
 // Which printer is this computer's receipt printer: the selected branch's own printer wins, else the
 // one chosen on this device, else none. The session keeps the branch printer current.
+import { trimmedOrNull } from '../core/text';
 
 export const TICKET_PRINTER_STORAGE_KEY = 'quelmora.thermal.printer';
 
 let branchPrinter: string | null = null;
 
-function cleanName(name: string | null | undefined): string | null {
-  const trimmed = typeof name === 'string' ? name.trim() : '';
-  return trimmed === '' ? null : trimmed;
-}
-
 /** Called by the session whenever the branches or the selected branch change. */
 export function setBranchTicketPrinter(name: string | null | undefined): void {
-  branchPrinter = cleanName(name);
+  branchPrinter = trimmedOrNull(name);
 }
 
 export function getBranchTicketPrinter(): string | null {
@@ -21,7 +17,7 @@ export function getBranchTicketPrinter(): string | null {
 
 function storedTicketPrinter(): string | null {
   try {
-    return cleanName(localStorage.getItem(TICKET_PRINTER_STORAGE_KEY));
+    return trimmedOrNull(localStorage.getItem(TICKET_PRINTER_STORAGE_KEY));
   } catch {
     return null;
   }

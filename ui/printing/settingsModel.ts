@@ -1,6 +1,7 @@
 // The printing settings as the page edits them: read from the company and its branches with the
 // defaults applied, compared with what is stored, and turned into what is sent back.
 import type { Branch, Company } from '../core/api/auth';
+import { trimmedOrNull } from '../core/text';
 
 export type LabelField = 'name' | 'price' | 'measurement' | 'size' | 'material' | 'brand' | 'category';
 export type BarcodeTextPosition = 'above' | 'below' | 'hidden';
@@ -234,11 +235,6 @@ export function toggleField(fields: readonly LabelField[], field: LabelField, on
 
 // ---- What is sent --------------------------------------------------------------------------------
 
-function textOrNull(value: string): string | null {
-  const trimmed = value.trim();
-  return trimmed === '' ? null : trimmed;
-}
-
 /** Every company field of the page, as `updateMyCompany` takes them. */
 export function companyChanges(form: PrintingForm, company: Company): Record<string, unknown> {
   const custom = form.label_size === 'custom';
@@ -254,14 +250,14 @@ export function companyChanges(form: PrintingForm, company: Company): Record<str
     ticket_bottom_feed: form.ticket_bottom_feed,
     auto_print_ticket: form.auto_print_ticket,
     ticket_copies: form.ticket_copies,
-    ticket_footer_text: textOrNull(form.ticket_footer_text),
+    ticket_footer_text: trimmedOrNull(form.ticket_footer_text),
     exchange_show_items: form.exchange_show_items,
-    exchange_policy_text: textOrNull(form.exchange_policy_text),
+    exchange_policy_text: trimmedOrNull(form.exchange_policy_text),
     exchange_policy_align: form.exchange_policy_align,
     exchange_bottom_feed: form.exchange_bottom_feed,
     exchange_validity_days: form.exchange_validity_days,
     exchange_allow_cash_refund: form.exchange_allow_cash_refund,
-    work_order_footer_text: textOrNull(form.work_order_footer_text),
+    work_order_footer_text: trimmedOrNull(form.work_order_footer_text),
     work_order_bottom_feed: form.work_order_bottom_feed,
     label_size: form.label_size,
     label_custom_width_mm: custom ? form.label_custom_width_mm : null,
@@ -289,8 +285,8 @@ export function branchChanges(form: PrintingForm, stored: PrintingForm): BranchC
   for (const [id, printers] of Object.entries(form.printers)) {
     const before = stored.printers[Number(id)] ?? { ticket: '', label: '' };
     const changes: BranchChange['changes'] = {};
-    if (printers.ticket.trim() !== before.ticket.trim()) changes.ticket_printer_name = textOrNull(printers.ticket);
-    if (printers.label.trim() !== before.label.trim()) changes.label_printer_name = textOrNull(printers.label);
+    if (printers.ticket.trim() !== before.ticket.trim()) changes.ticket_printer_name = trimmedOrNull(printers.ticket);
+    if (printers.label.trim() !== before.label.trim()) changes.label_printer_name = trimmedOrNull(printers.label);
     if (Object.keys(changes).length > 0) result.push({ branchId: Number(id), changes });
   }
   return result;

@@ -6,6 +6,7 @@ import { errorMessage } from '../session/errorMessage';
 import { useSession } from '../session/SessionProvider';
 import { useMounted } from './useMounted';
 import './support.css';
+import { trimmedOrNull } from '../text';
 
 type Load<T> = { kind: 'loading' } | { kind: 'failed' } | { kind: 'ready'; value: T };
 
@@ -56,9 +57,8 @@ function SupportCompanies() {
     if (entering !== null) return;
     setEntering(company.id);
     setError(null);
-    const trimmed = reason.trim();
     try {
-      await impersonate(company.id, trimmed === '' ? null : trimmed);
+      await impersonate(company.id, trimmedOrNull(reason));
       if (mounted.current) navigate('/hoy');
     } catch (e) {
       if (mounted.current) setError(errorMessage(e, 'No se pudo entrar a la cuenta.'));

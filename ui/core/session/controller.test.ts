@@ -1,7 +1,7 @@
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
+import { getBranchTicketPrinter } from '../../printing/receiptPrinter';
 import { api } from '../api/request';
 import { servePageFrom, startTestServer, type TestServer } from '../api/test-support';
-import { getBranchTicketPrinter } from './branchPrinter';
 import { RENEWAL_INTERVAL_MS, SessionController, type SessionState } from './controller';
 import { readRememberedAccounts } from './rememberedAccounts';
 import { clearHeldToken, heldOwnToken } from './supportHolder';

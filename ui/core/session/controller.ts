@@ -1,6 +1,8 @@
 // The session: who is signed in, on which company and branch, and every change of hands of the
 // access token (sign-in, renewal, support sessions, sign-out, an end announced by the service).
 // One instance lives above every screen; the screens read it through the session context.
+
+import { setBranchTicketPrinter } from '../../printing/receiptPrinter';
 import {
   type Branch,
   type Company,
@@ -24,7 +26,6 @@ import { isMobileApprovalRequired } from '../api/signIn';
 import { readSessionToken } from '../api/token';
 import { INCOMPLETE_APPROVAL_MESSAGE } from './approvalPoller';
 import { branchTicketPrinter, chooseSelectedBranch } from './branchChoice';
-import { setBranchTicketPrinter } from './branchPrinter';
 import { rememberAccount } from './rememberedAccounts';
 import {
   clearLastActivity,

@@ -1,7 +1,6 @@
 // The session layer: screens read the signed-in context and act on it through `useSession`.
 export * from './approvalPoller';
 export { branchTicketPrinter, chooseSelectedBranch, counterBranches } from './branchChoice';
-export { getBranchTicketPrinter } from './branchPrinter';
 export * from './controller';
 export { errorMessage, isApiStatus } from './errorMessage';
 export { roleLabel, shownCompanyName } from './names';

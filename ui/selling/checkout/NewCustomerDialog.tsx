@@ -3,6 +3,7 @@ import { useEffect, useState } from 'react';
 import { type Company, type CustomerRecord, createCustomer, type NewCustomerBody } from '../../core/api';
 import { formatRut, rutFieldState } from '../../core/rut';
 import { errorMessage } from '../../core/session';
+import { trimmedOrNull } from '../../core/text';
 import { Dialog } from '../Dialog';
 import { newCustomerPrefill } from './customerText';
 
@@ -45,11 +46,6 @@ function splitPhone(phone: string): { code: string; digits: string } {
   const match = /^(\+\d{1,3})\s+(.*)$/.exec(phone.trim());
   if (match) return { code: match[1], digits: match[2].replace(/\D/g, '') };
   return { code: '+56', digits: compact.replace(/\D/g, '') };
-}
-
-function trimmedOrNull(text: string): string | null {
-  const trimmed = text.trim();
-  return trimmed === '' ? null : trimmed;
 }
 
 export interface NewCustomerDialogProps {

@@ -2,6 +2,7 @@
 import { useState } from 'react';
 import { PesoInput } from '../../core/PesoInput';
 import { errorMessage } from '../../core/session';
+import { trimmedOrNull } from '../../core/text';
 import { openCashSession } from '../api';
 import { Dialog } from '../Dialog';
 
@@ -25,8 +26,7 @@ export function OpenRegisterDialog({ branchId, branchName, onOpened, onClose }: 
     setBusy(true);
     setError(null);
     try {
-      const trimmed = notes.trim();
-      await openCashSession({ branch_id: branchId, opening_amount: amount, notes: trimmed === '' ? null : trimmed });
+      await openCashSession({ branch_id: branchId, opening_amount: amount, notes: trimmedOrNull(notes) });
       onOpened();
     } catch (failure) {
       setError(errorMessage(failure, OPEN_REGISTER_FAILED));

@@ -1,5 +1,7 @@
 // The body of a new sale, built field by field from the cart and what checkout gathered, and the
 // idempotency key that makes a retried creation safe.
+
+import { trimmedOrNull } from '../../core/text';
 import type { CheckoutHandoff } from '../cart/handoff';
 import type { CartLine } from '../types';
 import type { DeliveryData, DocumentData, PaymentLine, ReceiptChoice } from './types';
@@ -64,11 +66,6 @@ export interface SaleDraft {
   customerId: number | null;
   delivery: DeliveryData;
   receipt: ReceiptChoice;
-}
-
-function trimmedOrNull(text: string | null | undefined): string | null {
-  const trimmed = (text ?? '').trim();
-  return trimmed === '' ? null : trimmed;
 }
 
 function positiveOrZero(value: number): number {
