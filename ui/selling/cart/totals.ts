@@ -3,16 +3,21 @@
 import { ivaFromTotal, lineAmount, netFromTotal } from '../../core/money';
 import { toThousandths } from '../../core/quantity';
 import { roundHalfAway } from '../../core/rounding';
-import type { CartLine, Discount, DiscountType } from '../types';
+import type { CartLine, CatalogLine, Discount, DiscountType } from '../types';
 
 function wholePesos(value: number): number {
   return Number.isFinite(value) ? Math.round(value) : 0;
 }
 
+/** The unit price a catalogue line is charged at: the product's price as the cart holds it, before discounts. */
+export function unitPrice(line: CatalogLine): number {
+  return wholePesos(line.product.price);
+}
+
 /** Price times quantity for a catalogue line, the amount for an open line. */
 export function lineGross(line: CartLine): number {
   if (line.kind === 'open') return wholePesos(line.amount);
-  return lineAmount(wholePesos(line.product.price), toThousandths(line.qty));
+  return lineAmount(unitPrice(line), toThousandths(line.qty));
 }
 
 /** A discount on a base: a percentage (capped at 100) rounded to the peso, or an amount capped at the base. */

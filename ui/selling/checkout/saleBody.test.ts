@@ -6,8 +6,8 @@ import type { CatalogLine, OpenLine } from '../types';
 import { type SaleDraft, SaleKeyKeeper, saleBodyWithoutKey } from './saleBody';
 import { EMPTY_DOCUMENT, ISSUE_RECEIPT } from './types';
 
-const shirt = product({ id: 41 });
-const flour = product({ id: 42, sale_mode: 'bulk', sale_unit: 'kg' });
+const shirt = product({ id: 41, price: 12_990 });
+const flour = product({ id: 42, sale_mode: 'bulk', sale_unit: 'kg', price: 1490 });
 
 const unitLine: CatalogLine = {
   ...newCatalogLine(shirt, 2, null),
@@ -52,6 +52,7 @@ describe('the body of a new sale', () => {
           item_type: 'catalog',
           product_id: 41,
           quantity: 2,
+          unit_price: 12_990,
           stock_branch_id: null,
           delivery_status: 'delivered',
           delivery_notes: null,
@@ -92,6 +93,7 @@ describe('the body of a new sale', () => {
         item_type: 'catalog',
         product_id: 42,
         quantity: 1.25,
+        unit_price: 1490,
         stock_branch_id: 3,
         delivery_status: 'pending',
         delivery_notes: 'dejar en conserjería',
@@ -174,6 +176,27 @@ describe('the body of a new sale', () => {
     expect(saleBodyWithoutKey(draft({ payments: [] })).payment_method).toBe('card');
   });
 
+  it('each catalogue line carries the unit price the cart used: before discounts, per sale unit for bulk', () => {
+    // The service compares it with its own price, so a price changed since the catalogue was read
+    // never goes through unnoticed.
+    const repriced: CatalogLine = { ...unitLine, product: { ...shirt, price: 13_490 } };
+    const items = saleBodyWithoutKey(draft({}, { lines: [repriced, bulkLine, openLine] })).items;
+    expect(items.map((item) => (item.item_type === 'catalog' ? item.unit_price : null))).toEqual([13_490, 1490, null]);
+    expect(items[2]).not.toHaveProperty('unit_price');
+  });
+
+  it.each([
+    { value: 2500.4, type: 'amount' as const, sent: 2500 },
+    { value: 2499.5, type: 'amount' as const, sent: 2500 },
+    { value: 12.5, type: 'percent' as const, sent: 12.5 },
+    { value: -3, type: 'amount' as const, sent: 0 },
+  ])('a $type discount of $value is sent as $sent, on the line and on the total', ({ value, type, sent }) => {
+    const line: CatalogLine = { ...unitLine, discountValue: value, discountType: type };
+    const body = saleBodyWithoutKey(draft({}, { lines: [line], globalDiscount: { value, type } }));
+    expect(body.discount_value).toBe(sent);
+    expect(body.items[0]).toMatchObject({ discount_value: sent, discount_type: type });
+  });
+
   it.each([
     [{ skip: false, reason: 'algo' }, false, null],
     [{ skip: true, reason: '  cliente extranjero ' }, true, 'cliente extranjero'],
@@ -201,6 +224,9 @@ describe('the idempotency key', () => {
     expect(keys.bodyFor(draft()).idempotency_key).toBe('key-3');
     keys.settle();
     expect(keys.bodyFor(draft()).idempotency_key).toBe('key-4');
+    // A price the service corrected is another sale body, so another key.
+    const repriced = draft({}, { lines: [{ ...unitLine, product: { ...shirt, price: 13_490 } }, openLine] });
+    expect(keys.bodyFor(repriced).idempotency_key).toBe('key-5');
   });
 
   it('is a random UUID by default', () => {

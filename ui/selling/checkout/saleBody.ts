@@ -3,6 +3,7 @@
 
 import { trimmedOrNull } from '../../core/text';
 import type { CheckoutHandoff } from '../cart/handoff';
+import { unitPrice } from '../cart/totals';
 import type { CartLine } from '../types';
 import type { DeliveryData, DocumentData, PaymentLine, ReceiptChoice } from './types';
 
@@ -16,6 +17,8 @@ export interface CatalogItemBody {
   item_type: 'catalog';
   product_id: number;
   quantity: number;
+  /** The price the cart charged per unit; the service refuses the sale when its own price differs. */
+  unit_price: number;
   stock_branch_id: number | null;
   delivery_status: 'pending' | 'delivered';
   delivery_notes: string | null;
@@ -72,6 +75,11 @@ function positiveOrZero(value: number): number {
   return Math.max(0, value);
 }
 
+/** An amount discount is whole pesos, as the cart computed it; a percentage keeps its decimals. */
+function discountValue(value: number, type: 'amount' | 'percent'): number {
+  return positiveOrZero(type === 'amount' ? Math.round(value) : value);
+}
+
 function itemBody(line: CartLine): OpenItemBody | CatalogItemBody {
   if (line.kind === 'open') return { item_type: 'open', description: line.description, amount: line.amount };
   const pending = line.pendingDelivery;
@@ -79,10 +87,11 @@ function itemBody(line: CartLine): OpenItemBody | CatalogItemBody {
     item_type: 'catalog',
     product_id: line.product.id,
     quantity: line.qty,
+    unit_price: unitPrice(line),
     stock_branch_id: line.stockBranchId,
     delivery_status: pending ? 'pending' : 'delivered',
     delivery_notes: pending ? trimmedOrNull(line.deliveryNotes) : null,
-    discount_value: positiveOrZero(line.discountValue),
+    discount_value: discountValue(line.discountValue, line.discountType),
     discount_type: line.discountType,
     sell_without_stock: line.sellWithoutStock === true,
   };
@@ -102,7 +111,7 @@ export function saleBodyWithoutKey(draft: SaleDraft): Omit<SaleBody, 'idempotenc
     items: handoff.lines.map(itemBody),
     payments: draft.payments.map((line) => ({ method: line.method, amount: line.amount, note: null })),
     payment_method: draft.payments[0]?.method ?? 'card',
-    discount_value: positiveOrZero(handoff.globalDiscount.value),
+    discount_value: discountValue(handoff.globalDiscount.value, handoff.globalDiscount.type),
     discount_type: handoff.globalDiscount.type,
     points_redeem: positiveOrZero(handoff.pointsToRedeem),
     skip_dte: receipt.skip,
