@@ -185,6 +185,31 @@ describe('the cart', () => {
     expect(cart().queryByRole('button', { name: /descuento al total/ })).not.toBeInTheDocument();
   });
 
+  it('money discounts are whole pesos typed with thousands separators; the body sends them as such', async () => {
+    ctx.server.route('GET', '/api/cash/current', { body: { id: 5 } });
+    ctx.server.route('POST', '/api/sales', { status: 422, body: { detail: 'Revisa la venta.' } });
+    const { user } = await openCounter(cashierAccount());
+    await user.click(screen.getByRole('button', { name: /Café de Grano/ }));
+    const line = cart().getByText('Café de Grano').closest('li') as HTMLElement;
+    await user.click(within(line).getByRole('button', { name: '% Agregar descuento' }));
+    const lineDiscount = within(line).getByRole('textbox', { name: 'Descuento de Café de Grano' });
+    await user.type(lineDiscount, '1.500');
+    expect(lineDiscount).toHaveValue('1.500');
+    expect(within(line).getByText('Línea queda en $7.490')).toBeInTheDocument();
+
+    await user.click(cart().getByRole('button', { name: '% Agregar descuento al total' }));
+    await user.type(cart().getByRole('textbox', { name: 'Descuento al total' }), '$2.000,-');
+    expect(cart().getByText('Descuento al total', { selector: 'dt' }).nextSibling).toHaveTextContent('−$2.000');
+    expect(charge()).toHaveTextContent('Cobrar $5.490');
+
+    await user.click(charge());
+    await user.click(screen.getByRole('button', { name: 'Confirmar cobro' }));
+    await screen.findByText('Revisa la venta.');
+    const [body] = ctx.bodies('/api/sales') as Array<Record<string, unknown>>;
+    expect(body).toMatchObject({ discount_value: 2000, discount_type: 'amount' });
+    expect((body.items as unknown[])[0]).toMatchObject({ discount_value: 1500, discount_type: 'amount' });
+  });
+
   it('the seller must be chosen before charging, and then the charge dialog opens for the total', async () => {
     const sellers = [
       { id: 3, full_name: 'Zoe Rivas', role: 'cashier' },
