@@ -105,6 +105,56 @@ describe('the ticket page printed by the browser', () => {
     expect(page.body.textContent).toContain('15-12-2026 14:05');
   });
 
+  it('prints the sale answer’s discount between net and IVA, and nothing for a sale without one', async () => {
+    const sale: TicketSale = {
+      sale_number: 1300,
+      status: 'paid',
+      total: 9000,
+      subtotal_net: 7563,
+      discount_total: 1000,
+      tax_amount: 1437,
+      payment_method: 'card',
+      items: [{ quantity: 1, product_name: 'Polera', line_total: 10000 }],
+    };
+    const first = openFakePopup();
+    await printSaleTicketInBrowser(sale, COMPANY);
+    const labels = rowsOf(first.popup.page()).map((row) => row[0]);
+    expect(labels.slice(labels.indexOf('Neto'), labels.indexOf('TOTAL') + 1)).toEqual([
+      'Neto',
+      'Descuento',
+      'IVA (19%)',
+      'TOTAL',
+    ]);
+    expect(rowsOf(first.popup.page())).toContainEqual(['Descuento', '-$1.000']);
+
+    const second = openFakePopup();
+    await printSaleTicketInBrowser({ ...sale, discount_total: 0 }, COMPANY);
+    expect(rowsOf(second.popup.page()).map((row) => row[0])).not.toContain('Descuento');
+  });
+
+  it.each([
+    { status: 'payment_rejected', mark: 'PAGO RECHAZADO' },
+    { status: 'cancelled', mark: 'VENTA ANULADA' },
+    { status: 'pending_payment', mark: 'PAGO PENDIENTE' },
+    { status: 'paid', mark: null },
+    { status: undefined, mark: null },
+  ])('a reprinted sale with status $status carries the mark $mark under its number', async ({ status, mark }) => {
+    const { popup } = openFakePopup();
+    await printSaleTicketInBrowser(
+      { sale_number: 77, status, total: 1990, items: [{ quantity: 1, product_name: 'Jabón', line_total: 1990 }] },
+      COMPANY,
+    );
+    const lines = Array.from(popup.page().querySelectorAll('.ticket > div')).map((node) => node.textContent);
+    const number = lines.indexOf('Venta #77');
+    expect(number).toBeGreaterThan(0);
+    if (mark === null) {
+      expect(popup.page().querySelector('.mark')).toBeNull();
+      expect(popup.page().body.textContent).not.toMatch(/ANULADA|RECHAZADO|PENDIENTE/);
+    } else {
+      expect(lines[number + 1]).toBe(mark);
+    }
+  });
+
   it('gives the exchange ticket the validity of the company when it has no policy text of its own', async () => {
     const { popup } = openFakePopup();
 

@@ -19,6 +19,7 @@ export interface TicketSaleItem {
 
 export interface TicketSale {
   sale_number?: number | string | null;
+  status?: string | null;
   created_at?: string | null;
   customer_name?: string | null;
   customer_rut?: string | null;
@@ -38,6 +39,13 @@ export const POPUP_WINDOW_FEATURES = 'width=420,height=720,menubar=no,toolbar=no
 const LOAD_WAIT_MS = 1500;
 const CLOSE_AFTER_PRINT_MS = 500;
 const DEFAULT_EXCHANGE_DAYS = 15;
+
+// A reprinted ticket of a sale that was not paid says so under its number, as the printer's does.
+const STATUS_MARKS: Record<string, string> = {
+  cancelled: 'VENTA ANULADA',
+  payment_rejected: 'PAGO RECHAZADO',
+  pending_payment: 'PAGO PENDIENTE',
+};
 
 const PAYMENT_LABELS: Record<string, string> = {
   cash: 'Efectivo',
@@ -197,6 +205,8 @@ export function buildTicketHtml(kind: TicketKind, sale: TicketSale, company: Com
   const body: string[] = [headerHtml(sale, company), '<div class="sep"></div>'];
   body.push(line(kind === 'sale' ? 'VENTA INTERNA' : 'TICKET DE CAMBIO', 'title'));
   body.push(line(`Venta #${number}`));
+  const mark = STATUS_MARKS[text(sale.status)];
+  if (mark) body.push(line(mark, 'title mark'));
   body.push(line(ticketDate(sale.created_at)));
   if (text(sale.customer_rut)) {
     body.push(row('Cliente:', text(sale.customer_name) || '—'));
