@@ -116,6 +116,53 @@ describe('finding and scanning', () => {
     expect(field.value).toBe('');
   });
 
+  it('scans read while the catalogue is still loading are kept and resolved in order once it arrives', async () => {
+    serveCounter(ctx.server, {});
+    let release = () => {};
+    const arrived = new Promise<void>((resolve) => {
+      release = resolve;
+    });
+    ctx.server.route('GET', '/api/products/pos-catalog', async () => {
+      await arrived;
+      return { body: CATALOG };
+    });
+    await renderSignedIn(ctx.server, cashierAccount(), <SalesPage />);
+    const field = screen.getByPlaceholderText('Pistolear o buscar por SKU, nombre, código…') as HTMLInputElement;
+    const user = userEvent.setup();
+    const scanWithoutEnter = async (text: string) => {
+      for (let i = 1; i <= text.length; i++) fireEvent.change(field, { target: { value: text.slice(0, i) } });
+      await vi.waitFor(() => expect(field.value).toBe(''));
+    };
+
+    // A scanner that sends Enter, one that does not, the first label again, and a word being typed.
+    await user.type(field, 'CAF-1{Enter}');
+    expect(field.value).toBe('');
+    expect(screen.getByText('Cargando el catálogo: CAF-1 se agrega apenas esté listo.')).toBeInTheDocument();
+    await scanWithoutEnter('7801234567890');
+    await user.type(field, '7801234567890{Enter}');
+    await scanWithoutEnter('aceit');
+    expect(
+      screen.getByText('Cargando el catálogo: los 4 códigos leídos se agregan apenas esté listo.'),
+    ).toBeInTheDocument();
+    expect(cart().getByText('Aún no hay líneas. Elige un producto o usa Venta libre.')).toBeInTheDocument();
+    expect(screen.queryByRole('alert')).not.toBeInTheDocument();
+
+    release();
+    await vi.waitFor(() =>
+      expect(
+        cart()
+          .getAllByRole('listitem')
+          .map((line) => line.querySelector('.sales-line__name')?.textContent),
+      ).toEqual(['Café de Grano', 'Aceite Maravilla 1 L']),
+    );
+    const oil = cart().getByText('Aceite Maravilla 1 L').closest('li') as HTMLElement;
+    expect(within(oil).getByRole('status', { name: 'Cantidad' })).toHaveTextContent('2');
+    expect(charge()).toHaveTextContent('Cobrar $14.970');
+    // What was only a search comes back to the field: nothing typed is lost.
+    expect(field.value).toBe('aceit');
+    expect(screen.queryByText(/Cargando el catálogo/)).not.toBeInTheDocument();
+  });
+
   it('with an archived code typed, the empty grid names the product', async () => {
     const { field, user } = await openCounter(cashierAccount());
     await user.type(field, 'old-9');

@@ -43,6 +43,7 @@ import {
 import { buildVariantIndex, gridFor } from './catalog/variants';
 import { ChargeDialog } from './checkout/ChargeDialog';
 import { CustomerPanel } from './checkout/CustomerPanel';
+import { applyPriceChanges, priceChangeMessage, readCartConflict, stockQuestions } from './checkout/cartConflicts';
 import { chargeDecision, isRegisterClosedError, registerBlocksCharge } from './checkout/chargeChecks';
 import { DeliveryPanel } from './checkout/DeliveryPanel';
 import { OpenRegisterDialog } from './checkout/OpenRegisterDialog';
@@ -79,6 +80,10 @@ export const SEARCH_PLACEHOLDER = 'Pistolear o buscar por SKU, nombre, código�
 export const CATALOG_STALE_BANNER = 'No se pudo actualizar el catálogo. Estás viendo la última copia de este equipo.';
 export const CREATE_SALE_FAILED = 'Error al iniciar la venta.';
 export const REGISTER_CLOSED_TITLE = 'Abre la caja de esta sucursal para poder cobrar.';
+export const STOCK_CHANGED_FALLBACK =
+  'Mientras cobrabas se acabó el stock registrado de algunos productos. Confirma si los tienes o cambia las cantidades.';
+export const REGISTER_CLOSED_ON_CONFIRM =
+  'La caja de esta sucursal está cerrada. Ábrela y vuelve a confirmar el pago; la venta sigue esperando.';
 
 export function exchangeUnavailableMessage(saleNumber: number): string {
   return `Leíste el ticket de cambio de la venta #${saleNumber}, pero los cambios todavía no están disponibles en esta versión de Quelmora.`;
@@ -86,9 +91,23 @@ export function exchangeUnavailableMessage(saleNumber: number): string {
 
 const NO_DISCOUNT: Discount = { value: 0, type: 'amount' };
 
+export function keptScansText(texts: readonly string[]): string {
+  return texts.length === 1
+    ? `Cargando el catálogo: ${texts[0]} se agrega apenas esté listo.`
+    : `Cargando el catálogo: los ${texts.length} códigos leídos se agregan apenas esté listo.`;
+}
+
 export interface SalesPageProps {
   /** Opens the exchange of a sale from the code of its exchange ticket. */
   onExchange?: (saleNumber: number) => void;
+}
+
+/** What a resolved scan left behind: nothing more, a dialog to answer first, or a text to search. */
+type ScanOutcome = 'done' | 'dialog' | 'search';
+
+interface KeptScan {
+  text: string;
+  mode: ScanMode;
 }
 
 interface Waiting {
@@ -137,6 +156,9 @@ export function SalesPage({ onExchange }: SalesPageProps) {
   const [sellerFlagged, setSellerFlagged] = useState(false);
   const [bulk, setBulk] = useState<{ product: PosProduct; line: CatalogLine | null } | null>(null);
   const [overSell, setOverSell] = useState<OverSellRequest | null>(null);
+  // Stock that ran out while a sale was being charged: the questions still to ask after the one
+  // shown, and what the error line says once every one is answered yes.
+  const [stockCheck, setStockCheck] = useState<{ rest: OverSellRequest[]; after: string | null } | null>(null);
   const [picker, setPicker] = useState<{ group: VariantGroup; members: PosProduct[] } | null>(null);
   const [openLineEditor, setOpenLineEditor] = useState<{ line: OpenLine | null } | null>(null);
   const searchField = useRef<HTMLInputElement>(null);
@@ -154,6 +176,8 @@ export function SalesPage({ onExchange }: SalesPageProps) {
   const [registerDialog, setRegisterDialog] = useState(false);
   const [chargeOpen, setChargeOpen] = useState(false);
   const [chargeError, setChargeError] = useState<string | null>(null);
+  // A new one whenever the total changed under an open charge dialog, so its payments start again.
+  const [chargeRound, setChargeRound] = useState(0);
   const [submitting, setSubmitting] = useState(false);
   const [waiting, setWaiting] = useState<Waiting | null>(null);
   const [postSale, setPostSale] = useState<Sale | null>(null);
@@ -167,6 +191,16 @@ export function SalesPage({ onExchange }: SalesPageProps) {
   // The cart as of the last change, for changes that follow each other faster than a render
   // (a scanner reading two labels in a row).
   const linesRef = useRef(lines);
+
+  // A scan read before the catalogue is there (a seller who scans as soon as the screen opens) is
+  // kept, in order, and resolved when it arrives; so is one read while an earlier kept scan waits
+  // on a dialog, so the order holds.
+  const keptScansRef = useRef<KeptScan[]>([]);
+  const [keptScans, setKeptScans] = useState<KeptScan[]>([]);
+  const keepScans = useCallback((next: KeptScan[]) => {
+    keptScansRef.current = next;
+    setKeptScans(next);
+  }, []);
 
   // A cart never crosses companies (a support session entering another shop, say).
   const [cartCompany, setCartCompany] = useState(companyId);
@@ -187,6 +221,10 @@ export function SalesPage({ onExchange }: SalesPageProps) {
     setReceipt(ISSUE_RECEIPT);
     setChargeOpen(false);
     setRegisterDialog(false);
+    setOverSell(null);
+    setStockCheck(null);
+    keptScansRef.current = [];
+    setKeptScans([]);
   }
   const setLines = useCallback((next: CartLine[]) => {
     linesRef.current = next;
@@ -246,13 +284,16 @@ export function SalesPage({ onExchange }: SalesPageProps) {
     [setLines],
   );
 
+  /** Adds a product; answers whether a dialog (bulk quantity, over-sell) now waits for the seller. */
   const add = useCallback(
-    (product: PosProduct) => {
+    (product: PosProduct): boolean => {
       setError(null);
       setNotice(null);
       // The field stays ready for the next scan; a dialog that opens takes the focus after this.
       searchField.current?.focus();
-      apply(addProduct(linesRef.current, product, branchId));
+      const change = addProduct(linesRef.current, product, branchId);
+      apply(change);
+      return change.kind !== 'cart';
     },
     [apply, branchId],
   );
@@ -263,8 +304,8 @@ export function SalesPage({ onExchange }: SalesPageProps) {
   );
 
   // Scanning -----------------------------------------------------------------------------------
-  const resolveRef = useRef<(text: string, mode: ScanMode) => void>(() => undefined);
-  resolveRef.current = (text: string, scanMode: ScanMode) => {
+  const resolveRef = useRef<(text: string, mode: ScanMode) => ScanOutcome>(() => 'done');
+  resolveRef.current = (text: string, scanMode: ScanMode): ScanOutcome => {
     const listed = () => listedProducts(listProducts(searchIndex, text, category));
     const result = resolveScan(text, scanMode, { indexes, listed });
     switch (result.kind) {
@@ -272,32 +313,69 @@ export function SalesPage({ onExchange }: SalesPageProps) {
         setSearch('');
         if (onExchange) onExchange(result.saleNumber);
         else setError(exchangeUnavailableMessage(result.saleNumber));
-        return;
-      case 'add':
-        add(result.product);
+        return 'done';
+      case 'add': {
+        const dialog = add(result.product);
         setSearch('');
         setShown(GRID_STEP);
         if (result.notice) setNotice(result.notice);
-        return;
+        return dialog ? 'dialog' : 'done';
+      }
       case 'archived':
         setNotice(null);
         setError(archivedMessage(result.product));
         setSearch('');
         setShown(GRID_STEP);
-        return;
+        return 'done';
       case 'ambiguous':
         setNotice(result.notice);
         setSearch(result.field);
         setShown(GRID_STEP);
-        return;
+        return 'done';
       case 'not-found':
         setError(notFoundMessage(result.text));
-        return;
+        return 'done';
       default:
-        return;
+        return 'search';
     }
   };
-  const scanInput = useMemo(() => createScanInput((text, scanMode) => resolveRef.current(text, scanMode)), []);
+
+  const catalogReady = catalog !== null;
+  const catalogReadyRef = useRef(catalogReady);
+  catalogReadyRef.current = catalogReady;
+  const searchRef = useRef(search);
+  searchRef.current = search;
+
+  const scanInput = useMemo(
+    () =>
+      createScanInput((text, scanMode) => {
+        if (!catalogReadyRef.current || keptScansRef.current.length > 0) {
+          keepScans([...keptScansRef.current, { text, mode: scanMode }]);
+          // The field is free for the next label; the text comes back if it turns out to be a search.
+          setSearch('');
+          setShown(GRID_STEP);
+          return;
+        }
+        resolveRef.current(text, scanMode);
+      }),
+    [keepScans],
+  );
+
+  const dialogWaiting = bulk !== null || overSell !== null;
+  useEffect(() => {
+    if (!catalogReady || dialogWaiting || keptScansRef.current.length === 0) return;
+    const queue = [...keptScansRef.current];
+    let searchText: string | null = null;
+    while (queue.length > 0) {
+      const scan = queue.shift() as KeptScan;
+      const outcome = resolveRef.current(scan.text, scan.mode);
+      if (outcome === 'search') searchText = scan.text;
+      else searchText = null;
+      if (outcome === 'dialog') break;
+    }
+    keepScans(queue);
+    if (searchText !== null && searchRef.current === '') setSearch(searchText);
+  }, [catalogReady, dialogWaiting, keepScans]);
   useEffect(() => () => scanInput.cancel(), [scanInput]);
 
   useEffect(() => {
@@ -314,6 +392,7 @@ export function SalesPage({ onExchange }: SalesPageProps) {
   }
 
   const registerBlocks = registerBlocksCharge(cash.state, company?.require_open_cash_session);
+  const registerShown = registerDialog && branchId !== null;
 
   function charge() {
     if (submitting) return;
@@ -366,11 +445,29 @@ export function SalesPage({ onExchange }: SalesPageProps) {
     } catch (failure) {
       // The key stays: a time-out or a lost connection may hide a sale that was made, and sending
       // the same cart again must find it rather than make a second one.
+      const conflict = readCartConflict(failure);
       if (isRegisterClosedError(failure)) {
         setChargeOpen(false);
         setError(null);
         setRegisterDialog(true);
         cash.refresh();
+      } else if (conflict?.kind === 'prices') {
+        // The service's prices go into the cart (a changed body, so a new key); the catalogue is
+        // read again for what is added next. The total changed, so the payments are typed again.
+        const { lines: repriced, repriced: changed } = applyPriceChanges(linesRef.current, conflict.changes);
+        setLines(repriced);
+        reload();
+        setChargeRound((n) => n + 1);
+        setChargeError(priceChangeMessage(changed) ?? errorMessage(failure, CREATE_SALE_FAILED));
+      } else if (conflict?.kind === 'stock') {
+        const { questions, bulkMessages } = stockQuestions(linesRef.current, conflict.shortfalls);
+        setChargeOpen(false);
+        reload();
+        setError([errorMessage(failure, STOCK_CHANGED_FALLBACK), ...bulkMessages].join(' '));
+        setOverSell(questions[0] ?? null);
+        setStockCheck(
+          questions.length > 0 ? { rest: questions.slice(1), after: bulkMessages.join(' ') || null } : null,
+        );
       } else {
         setChargeError(errorMessage(failure, CREATE_SALE_FAILED));
       }
@@ -406,6 +503,13 @@ export function SalesPage({ onExchange }: SalesPageProps) {
       setPostSale(paid);
       resetAfterSale();
     } catch (failure) {
+      if (isRegisterClosedError(failure)) {
+        // The sale waits, untouched, while the register is opened; then it is confirmed again.
+        setWaiting({ sale, running: null, error: errorMessage(failure, REGISTER_CLOSED_ON_CONFIRM) });
+        setRegisterDialog(true);
+        cash.refresh();
+        return;
+      }
       setWaiting({ sale, running: null, error: errorMessage(failure, CONFIRM_FAILED) });
     }
   }
@@ -509,6 +613,11 @@ export function SalesPage({ onExchange }: SalesPageProps) {
           </p>
         )}
         {catalogError && catalog && <p className="sales-banner">{CATALOG_STALE_BANNER}</p>}
+        {keptScans.length > 0 && (
+          <p className="sales-banner" role="status">
+            {keptScansText(keptScans.map((scan) => scan.text))}
+          </p>
+        )}
         <LoadingPanel loading={!catalog && loading} error={catalog ? null : catalogError} onRetry={reload} rows={4}>
           {catalog && (
             <>
@@ -645,7 +754,7 @@ export function SalesPage({ onExchange }: SalesPageProps) {
         <SuggestionsPanel sections={suggestions} onAdd={addSuggested} />
       </aside>
 
-      {registerDialog && branchId !== null && (
+      {registerShown && (
         <OpenRegisterDialog
           branchId={branchId}
           branchName={activeBranch?.name ?? null}
@@ -655,12 +764,14 @@ export function SalesPage({ onExchange }: SalesPageProps) {
           }}
           onOpened={() => {
             setRegisterDialog(false);
+            setWaiting((current) => current && { ...current, error: null });
             cash.refresh();
           }}
         />
       )}
       {chargeOpen && (
         <ChargeDialog
+          key={chargeRound}
           total={totals.total}
           submitting={submitting}
           error={chargeError}
@@ -668,7 +779,7 @@ export function SalesPage({ onExchange }: SalesPageProps) {
           onClose={() => setChargeOpen(false)}
         />
       )}
-      {waiting && (
+      {waiting && !registerShown && (
         <PaymentWaitingPanel
           sale={waiting.sale}
           running={waiting.running}
@@ -710,12 +821,21 @@ export function SalesPage({ onExchange }: SalesPageProps) {
         <OverSellDialog
           request={overSell}
           onCancel={() => {
+            // Declining leaves the cart as it is; nothing more is asked.
             setOverSell(null);
+            setStockCheck(null);
             refocus();
           }}
           onConfirm={() => {
             setLines(confirmOverSell(linesRef.current, overSell));
-            setOverSell(null);
+            if (stockCheck) {
+              const [next, ...rest] = stockCheck.rest;
+              setOverSell(next ?? null);
+              setStockCheck(next ? { ...stockCheck, rest } : null);
+              if (!next) setError(stockCheck.after);
+            } else {
+              setOverSell(null);
+            }
             refocus();
           }}
         />

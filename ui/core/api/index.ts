@@ -11,6 +11,7 @@ export * from './documents';
 export * from './downloads';
 export {
   ApiError,
+  detailOf,
   getAuthErrorReason,
   messageFromBody,
   SLOW_OPERATION_MESSAGE,

@@ -10,6 +10,7 @@ import {
   cashierAccount,
   ownerAccount,
   renderSignedIn,
+  type ServiceData,
   serveCounter,
   withSalesService,
 } from '../test-render';
@@ -56,8 +57,8 @@ function sent(method: string, path: string): RecordedRequest[] {
   return ctx.server.requests.filter((r) => r.method === method && r.path === path);
 }
 
-async function openCounter(account: Account) {
-  serveCounter(ctx.server, { catalog: { products: [aceite, cafe] } });
+async function openCounter(account: Account, data: ServiceData = {}) {
+  serveCounter(ctx.server, { catalog: { products: [aceite, cafe] }, ...data });
   const view = await renderSignedIn(ctx.server, account, <SalesPage />);
   await screen.findByText(/Aceite Maravilla/);
   const user = userEvent.setup();
@@ -317,5 +318,191 @@ describe('checkout on the counter', () => {
     ctx.server.route('GET', '/api/cash/current', { body: { id: 5 } });
     await openCounter(cashierAccount({ dte_enabled: true, allow_skip_dte: true }));
     expect(cart().queryByRole('checkbox', { name: 'Emitir boleta' })).not.toBeInTheDocument();
+  });
+});
+
+describe('when the shop changed under the cart', () => {
+  function itemsOf(body: Record<string, unknown>): Array<Record<string, unknown>> {
+    return body.items as Array<Record<string, unknown>>;
+  }
+
+  it('a price changed since the catalogue was read: the cart takes it, says so, and charges the new total', async () => {
+    ctx.server.route('GET', '/api/cash/current', { body: { id: 5 } });
+    ctx.server.route('POST', '/api/sales', (request) => {
+      const [, coffee] = itemsOf(json(request));
+      if (coffee.unit_price === 9490) {
+        const payments = [{ method: 'card', amount: 20_970 }];
+        return { status: 201, body: { ...pendingSale, total: 20_970, payment_method: 'card', payments } };
+      }
+      return {
+        status: 409,
+        body: {
+          detail: {
+            message: 'Cambiaron precios desde que se cargó el catálogo.',
+            error_code: 'prices_changed',
+            lines: [{ index: 1, product_id: cafe.id, price: 9490, cart_price: coffee.unit_price }],
+          },
+        },
+      };
+    });
+    const sellers = [
+      { id: 3, full_name: 'Zoe Rivas', role: 'cashier' },
+      { id: 7, full_name: 'Pedro Caja', role: 'cashier' },
+    ];
+    const { user } = await openCounter(cashierAccount(), { sellers });
+    await user.selectOptions(await cart().findByRole('combobox', { name: 'Atiende' }), '3');
+    const cafeLine = cart().getByText('Café de Grano').closest('li') as HTMLElement;
+    await user.click(within(cafeLine).getByRole('button', { name: 'Agregar una unidad' }));
+    await user.click(within(cafeLine).getByRole('button', { name: '% Agregar descuento' }));
+    await user.type(within(cafeLine).getByRole('textbox', { name: 'Descuento de Café de Grano' }), '1000');
+    expect(charge()).toHaveTextContent('Cobrar $19.970'); // 2.990 + 2 × 8.990 − 1.000
+    const catalogues = sent('GET', '/api/products/pos-catalog').length;
+    // The service now sells the coffee at its new price.
+    ctx.server.route('GET', '/api/products/pos-catalog', {
+      body: { products: [aceite, { ...cafe, price: 9490 }] },
+    });
+
+    await user.click(charge());
+    const dialog = await payInCash(user, '20000');
+    await user.click(within(dialog).getByRole('button', { name: 'Confirmar cobro' }));
+
+    // The dialog stays for the new total, its payment typed again from scratch.
+    expect(await screen.findByRole('alert')).toHaveTextContent(
+      'Cambió el precio de Café de Grano: $8.990 → $9.490. El carrito ya tiene los precios nuevos: revisa el total con el cliente y vuelve a ingresar el pago.',
+    );
+    const again = screen.getByRole('dialog', { name: 'Cobrar' });
+    expect(within(again).getByText('$20.970', { selector: '.checkout-charge__total' })).toBeInTheDocument();
+    expect(within(again).getByRole('combobox', { name: 'Método 1' })).toHaveValue('card');
+    expect(within(again).getByRole('textbox', { name: 'Monto 1' })).toHaveValue('20.970');
+    // Everything else stays: lines, quantities, the discount, the seller.
+    expect(cart().getByText('$9.490 c/u')).toBeInTheDocument();
+    expect(within(cafeLine).getByRole('status', { name: 'Cantidad' })).toHaveTextContent('2');
+    expect(within(cafeLine).getByRole('textbox', { name: 'Descuento de Café de Grano' })).toHaveValue('1.000');
+    expect(cart().getByRole('combobox', { name: 'Atiende' })).toHaveValue('3');
+    expect(charge()).toHaveTextContent('Cobrar $20.970');
+    await vi.waitFor(() => expect(sent('GET', '/api/products/pos-catalog').length).toBeGreaterThan(catalogues));
+
+    await user.click(within(again).getByRole('button', { name: 'Confirmar cobro' }));
+    await screen.findByRole('dialog', { name: 'Esperando confirmación del pago' });
+    const [refused, created] = sent('POST', '/api/sales').map(json);
+    expect(itemsOf(refused).map((item) => item.unit_price)).toEqual([2990, 8990]);
+    expect(itemsOf(created).map((item) => item.unit_price)).toEqual([2990, 9490]);
+    expect(itemsOf(created)[1]).toMatchObject({ quantity: 2, discount_value: 1000, discount_type: 'amount' });
+    expect(created).toMatchObject({ seller_id: 3, payments: [{ method: 'card', amount: 20_970, note: null }] });
+    // Another body, so another key: the refused attempt is not replayed.
+    expect(created.idempotency_key).not.toBe(refused.idempotency_key);
+  });
+
+  it('stock that ran out meanwhile: each line is asked about; declining keeps the cart, confirming sells it', async () => {
+    ctx.server.route('GET', '/api/cash/current', { body: { id: 5 } });
+    ctx.server.route('POST', '/api/sales', (request) => {
+      const items = itemsOf(json(request));
+      const short = [
+        { index: 0, product_id: aceite.id, stock_branch_id: null, available: 0 },
+        { index: 1, product_id: cafe.id, stock_branch_id: null, available: 1 },
+      ].filter((line) => items[line.index].sell_without_stock !== true);
+      if (short.length === 0) return { status: 201, body: pendingSale };
+      return {
+        status: 409,
+        body: {
+          detail: { message: 'Se vendió stock mientras cobrabas.', error_code: 'stock_changed', lines: short },
+        },
+      };
+    });
+    const { user } = await openCounter(cashierAccount());
+    const cafeLine = cart().getByText('Café de Grano').closest('li') as HTMLElement;
+    await user.click(within(cafeLine).getByRole('button', { name: 'Agregar una unidad' }));
+
+    await user.click(charge());
+    await user.click(await screen.findByRole('button', { name: 'Confirmar cobro' }));
+    let question = await screen.findByRole('dialog', { name: 'El sistema no registra unidades' });
+    expect(screen.queryByRole('dialog', { name: 'Cobrar' })).not.toBeInTheDocument();
+    expect(question).toHaveTextContent('De Aceite Maravilla 1 L no queda ninguna según Quelmora.');
+    expect(screen.getByRole('alert')).toHaveTextContent('Se vendió stock mientras cobrabas.');
+    // No: the cart stays as it was, and nothing more is asked.
+    await user.click(within(question).getByRole('button', { name: 'No, cancelar' }));
+    expect(screen.queryByRole('dialog')).not.toBeInTheDocument();
+    expect(cart().queryByText('Sin stock en sistema')).not.toBeInTheDocument();
+    expect(within(cafeLine).getByRole('status', { name: 'Cantidad' })).toHaveTextContent('2');
+
+    await user.click(charge());
+    await user.click(await screen.findByRole('button', { name: 'Confirmar cobro' }));
+    question = await screen.findByRole('dialog', { name: 'El sistema no registra unidades' });
+    await user.click(within(question).getByRole('button', { name: 'Sí, la tengo — vender' }));
+    question = screen.getByRole('dialog', { name: 'Estás pasando el stock registrado' });
+    expect(question).toHaveTextContent('De Café de Grano hay 1 y estás vendiendo 2.');
+    await user.click(within(question).getByRole('button', { name: 'Sí, la tengo — vender' }));
+    expect(screen.queryByRole('dialog')).not.toBeInTheDocument();
+    expect(cart().getAllByText('Sin stock en sistema')).toHaveLength(2);
+    expect(screen.queryByRole('alert')).not.toBeInTheDocument();
+    expect(within(cafeLine).getByRole('status', { name: 'Cantidad' })).toHaveTextContent('2');
+
+    await user.click(charge());
+    await user.click(await screen.findByRole('button', { name: 'Confirmar cobro' }));
+    await screen.findByRole('dialog', { name: 'Confirmando pago en efectivo' });
+    const bodies = sent('POST', '/api/sales').map(json);
+    expect(bodies).toHaveLength(3);
+    expect(itemsOf(bodies[2]).map((item) => [item.quantity, item.sell_without_stock])).toEqual([
+      [1, true],
+      [2, true],
+    ]);
+    // Declining changed nothing, so the same attempt went again; the marked lines are a new one.
+    expect(bodies[1].idempotency_key).toBe(bodies[0].idempotency_key);
+    expect(bodies[2].idempotency_key).not.toBe(bodies[0].idempotency_key);
+  });
+
+  it('a waiting sale confirmed with the register closed: the register is opened and the sale confirmed', async () => {
+    let open = true;
+    ctx.server.route('GET', '/api/cash/current', () => ({ body: open ? { id: 5 } : null }));
+    ctx.server.route('POST', '/api/sales', { status: 201, body: pendingSale });
+    ctx.server.route('POST', '/api/sales/300/confirm-payment', () => {
+      if (open) return { body: paidSale };
+      return {
+        status: 409,
+        body: {
+          detail: { message: 'La caja de esta sucursal está cerrada.', error_code: 'cash_session_closed' },
+        },
+      };
+    });
+    ctx.server.route('POST', '/api/cash/sessions', () => {
+      open = true;
+      return { status: 201, body: { id: 6 } };
+    });
+    const { user } = await openCounter(cashierAccount());
+    await user.click(charge());
+    await payInCash(user, '11980');
+    await user.click(screen.getByRole('button', { name: 'Confirmar cobro' }));
+    const confirm = async () => {
+      const waiting = await screen.findByRole('dialog', { name: 'Confirmando pago en efectivo' });
+      await user.click(within(waiting).getByRole('button', { name: 'Efectivo recibido $11.980' }));
+    };
+    // Somebody closed the register while the customer was paying.
+    open = false;
+
+    await confirm();
+    let register = await screen.findByRole('dialog', { name: 'Caja cerrada' });
+    expect(screen.queryByRole('dialog', { name: 'Confirmando pago en efectivo' })).not.toBeInTheDocument();
+    // "Ahora no": the sale is still waiting, and says why it was not confirmed.
+    await user.click(within(register).getByRole('button', { name: 'Ahora no' }));
+    const waiting = await screen.findByRole('dialog', { name: 'Confirmando pago en efectivo' });
+    expect(within(waiting).getByRole('alert')).toHaveTextContent('La caja de esta sucursal está cerrada.');
+    expect(within(waiting).getByText('Venta #12')).toBeInTheDocument();
+
+    await confirm();
+    register = await screen.findByRole('dialog', { name: 'Caja cerrada' });
+    await user.type(within(register).getByRole('textbox', { name: 'Efectivo inicial (CLP)' }), '15000');
+    await user.click(within(register).getByRole('button', { name: 'Abrir caja' }));
+    const back = await screen.findByRole('dialog', { name: 'Confirmando pago en efectivo' });
+    expect(within(back).queryByRole('alert')).not.toBeInTheDocument();
+    expect(cart().getByText('Café de Grano')).toBeInTheDocument();
+
+    await confirm();
+    expect(await screen.findByRole('dialog', { name: 'Venta cobrada' })).toBeInTheDocument();
+    expect(sent('POST', '/api/sales/300/confirm-payment')).toHaveLength(3);
+    expect(sent('POST', '/api/sales')).toHaveLength(1);
+    expect(json(sent('POST', '/api/cash/sessions')[0])).toMatchObject({
+      branch_id: COUNTER_BRANCH,
+      opening_amount: 15_000,
+    });
   });
 });
