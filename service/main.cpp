@@ -8,9 +8,9 @@
 #include <thread>
 #include <variant>
 
-#include "core/config.hpp"
-#include "core/secrets.hpp"
-#include "core/service.hpp"
+#include "http/config.hpp"
+#include "http/service.hpp"
+#include "store/secrets.hpp"
 
 using namespace quelmora::service;
 

@@ -1,0 +1,110 @@
+#include "common/company_scope.hpp"
+
+#include "admin/company_fields.hpp"
+
+namespace quelmora::service {
+
+namespace {
+json opt(const std::optional<std::string>& v) { return v ? json(*v) : json(nullptr); }
+json opt(const std::optional<std::int64_t>& v) { return v ? json(*v) : json(nullptr); }
+}  // namespace
+
+json CompanyScope::user() const {
+  Stmt s = db_.prepare(R"sql(
+SELECT id, email, full_name, role, default_branch_id, is_platform_admin, is_local_account, avatar_url,
+       screen_lock_enabled, screen_lock_timeout_minutes, screen_lock_method, pin_hash IS NOT NULL,
+       recovery_email, recovery_email_verified_at IS NOT NULL, require_mobile_login_approval
+FROM users WHERE id = ? AND company_id = ?)sql");
+  s.bind_all(auth_.user_id, auth_.company_id);
+  if (!s.step()) throw text_error(404, texts::kNotFound);
+  return json{
+      {"id", s.int_at(0)},
+      {"email", s.text_at(1)},
+      {"full_name", s.text_at(2)},
+      {"role", s.text_at(3)},
+      {"default_branch_id", opt(s.opt_int_at(4))},
+      {"is_platform_admin", s.int_at(5) != 0},
+      {"is_local_account", s.int_at(6) != 0},
+      {"avatar_url", opt(s.opt_text_at(7))},
+      {"screen_lock_enabled", s.int_at(8) != 0},
+      {"screen_lock_timeout_minutes", s.int_at(9)},
+      {"screen_lock_method", opt(s.opt_text_at(10))},
+      {"screen_lock_has_backup_pin", s.int_at(11) != 0},
+      {"recovery_email", opt(s.opt_text_at(12))},
+      {"recovery_email_verified", s.int_at(13) != 0},
+      {"require_mobile_login_approval", s.int_at(14) != 0},
+  };
+}
+
+json CompanyScope::company() const {
+  Stmt s = db_.prepare(R"sql(
+SELECT id, name, display_name, rut, onboarding_completed_at, email_brand_logo_url, pos_provider,
+       transbank_pos_enabled, workshop_enabled, reservations_enabled, gamification_enabled,
+       support_access_enabled, settings
+FROM companies WHERE id = ?)sql");
+  s.bind_all(auth_.company_id);
+  if (!s.step()) throw text_error(404, texts::kNotFound);
+  json company = company_setting_defaults();
+  const json stored = json::parse(s.text_at(12), nullptr, false);
+  if (stored.is_object()) {
+    for (const auto& [key, value] : stored.items()) company[key] = value;
+  }
+  const json core{
+      {"id", s.int_at(0)},
+      {"name", s.text_at(1)},
+      {"display_name", opt(s.opt_text_at(2))},
+      {"rut", s.text_at(3)},
+      {"onboarding_completed_at", opt(s.opt_text_at(4))},
+      {"email_brand_logo_url", opt(s.opt_text_at(5))},
+      {"pos_provider", opt(s.opt_text_at(6))},
+      {"transbank_pos_enabled", s.int_at(7) != 0},
+      {"workshop_enabled", s.int_at(8) != 0},
+      {"reservations_enabled", s.int_at(9) != 0},
+      {"gamification_enabled", s.int_at(10) != 0},
+      {"support_access_enabled", s.int_at(11) != 0},
+  };
+  for (const auto& [key, value] : core.items()) company[key] = value;
+  return company;
+}
+
+json CompanyScope::branches() const {
+  Stmt s = db_.prepare(R"sql(
+SELECT id, name, sells_at_counter, ticket_printer_name, label_printer_name
+FROM branches WHERE company_id = ? ORDER BY id)sql");
+  s.bind_all(auth_.company_id);
+  json list = json::array();
+  while (s.step()) {
+    list.push_back(json{
+        {"id", s.int_at(0)},
+        {"name", s.text_at(1)},
+        {"sells_at_counter", s.int_at(2) != 0},
+        {"ticket_printer_name", opt(s.opt_text_at(3))},
+        {"label_printer_name", opt(s.opt_text_at(4))},
+    });
+  }
+  return list;
+}
+
+json CompanyScope::impersonation() const {
+  if (!auth_.support_access_id) return nullptr;
+  Stmt s = db_.prepare(R"sql(
+SELECT COALESCE(NULLIF(TRIM(c.display_name), ''), c.name), admin.full_name, a.reason, a.started_at
+FROM support_accesses a
+JOIN companies c ON c.id = a.target_company_id
+JOIN users admin ON admin.id = a.platform_admin_user_id
+WHERE a.id = ?)sql");
+  s.bind_all(*auth_.support_access_id);
+  if (!s.step()) return nullptr;
+  return json{{"target_company_name", s.text_at(0)},
+              {"actor_name", s.text_at(1)},
+              {"reason", opt(s.opt_text_at(2))},
+              {"started_at", s.text_at(3)}};
+}
+
+void CompanyScope::require_branch(std::int64_t branch_id) const {
+  if (!db_.scalar("SELECT 1 FROM branches WHERE id = ? AND company_id = ?", branch_id, auth_.company_id)) {
+    throw text_error(404, "La sucursal no existe.");
+  }
+}
+
+}  // namespace quelmora::service
