@@ -64,6 +64,18 @@ void check_shared_logic() {
         "the repair's parameters");
 }
 
+// Each winspool call starts from a clear error code: after a failed open, the next call that
+// works reports no error, not the open's.
+void check_error_codes() {
+  using namespace quelmora;
+  Win32Spooler spooler;
+  SetLastError(ERROR_ACCESS_DENIED);  // what some earlier, unrelated call left on this thread
+  check(!spooler.open_printer("Quelmora: no existe"), "opening a printer that does not exist");
+  check(spooler.last_error() == ERROR_INVALID_PRINTER_NAME, "the failed open's own code");
+  check(spooler.enum_printers().has_value(), "listing the printers");
+  check(spooler.last_error() == 0, "a listing that worked reports no error");
+}
+
 int print_to(const std::string& name) {
   using namespace quelmora;
   Win32Spooler spooler;
@@ -106,8 +118,7 @@ int wmain(int argc, wchar_t** argv) {
   if (argc == 3 && std::wstring(argv[1]) == L"--health") return report_health(quelmora::from_wide(argv[2]));
 
   check_shared_logic();
-  quelmora::Win32Spooler system_spooler;  // built and linked; only a Windows spooler can drive it
-  (void)system_spooler;
+  check_error_codes();
   std::printf(failures == 0 ? "win32 printing: all checks passed\n" : "win32 printing: %d checks failed\n", failures);
   return failures == 0 ? 0 : 1;
 }

@@ -31,12 +31,18 @@ SpoolerTime fields_of(const SYSTEMTIME& t) {
 
 }  // namespace
 
+void Win32Spooler::begin_call() {
+  SetLastError(0);
+  last_error_ = 0;
+}
+
 bool Win32Spooler::failed() {
   last_error_ = GetLastError();
   return false;
 }
 
 std::optional<std::vector<PrinterEntry>> Win32Spooler::enum_printers() {
+  begin_call();
   constexpr DWORD kFlags = PRINTER_ENUM_LOCAL | PRINTER_ENUM_CONNECTIONS;
   DWORD needed = 0;
   DWORD returned = 0;
@@ -58,6 +64,7 @@ std::optional<std::vector<PrinterEntry>> Win32Spooler::enum_printers() {
 }
 
 std::optional<SpoolerHandle> Win32Spooler::open_printer(const std::string& name) {
+  begin_call();
   std::wstring wide = to_wide(name);
   // A name with a NUL in it would reach the spooler cut short, as some other printer's name.
   if (wide.find(L'\0') != std::wstring::npos) {
@@ -74,6 +81,7 @@ std::optional<SpoolerHandle> Win32Spooler::open_printer(const std::string& name)
 
 std::uint32_t Win32Spooler::start_doc(SpoolerHandle printer, const std::string& document_name,
                                       const std::string& data_type) {
+  begin_call();
   std::wstring name = to_wide(document_name);
   std::wstring type = to_wide(data_type);
   DOC_INFO_1W info{.pDocName = name.data(), .pOutputFile = nullptr, .pDatatype = type.data()};
@@ -83,10 +91,12 @@ std::uint32_t Win32Spooler::start_doc(SpoolerHandle printer, const std::string& 
 }
 
 bool Win32Spooler::start_page(SpoolerHandle printer) {
+  begin_call();
   return StartPagePrinter(as_handle(printer)) || failed();
 }
 
 WriteResult Win32Spooler::write(SpoolerHandle printer, std::span<const std::uint8_t> bytes) {
+  begin_call();
   // One call takes at most 4 GiB; the rest of a larger payload shows as a short write.
   const DWORD size = bytes.size() > MAXDWORD ? MAXDWORD : static_cast<DWORD>(bytes.size());
   DWORD written = 0;
@@ -95,13 +105,23 @@ WriteResult Win32Spooler::write(SpoolerHandle printer, std::span<const std::uint
   return WriteResult{ok, written};
 }
 
-bool Win32Spooler::end_page(SpoolerHandle printer) { return EndPagePrinter(as_handle(printer)) || failed(); }
+bool Win32Spooler::end_page(SpoolerHandle printer) {
+  begin_call();
+  return EndPagePrinter(as_handle(printer)) || failed();
+}
 
-bool Win32Spooler::end_doc(SpoolerHandle printer) { return EndDocPrinter(as_handle(printer)) || failed(); }
+bool Win32Spooler::end_doc(SpoolerHandle printer) {
+  begin_call();
+  return EndDocPrinter(as_handle(printer)) || failed();
+}
 
-bool Win32Spooler::close_printer(SpoolerHandle printer) { return ClosePrinter(as_handle(printer)) || failed(); }
+bool Win32Spooler::close_printer(SpoolerHandle printer) {
+  begin_call();
+  return ClosePrinter(as_handle(printer)) || failed();
+}
 
 PrinterRead Win32Spooler::get_printer(SpoolerHandle printer) {
+  begin_call();
   DWORD needed = 0;
   GetPrinterW(as_handle(printer), 2, nullptr, 0, &needed);
   if (needed == 0) return PrinterRead{PrinterRead::Kind::kNoData, {}};
@@ -118,6 +138,7 @@ PrinterRead Win32Spooler::get_printer(SpoolerHandle printer) {
 }
 
 JobsRead Win32Spooler::enum_jobs(SpoolerHandle printer) {
+  begin_call();
   constexpr DWORD kMaxJobs = 65535;
   DWORD needed = 0;
   DWORD returned = 0;
@@ -138,6 +159,7 @@ JobsRead Win32Spooler::enum_jobs(SpoolerHandle printer) {
 }
 
 bool Win32Spooler::delete_job(SpoolerHandle printer, std::uint32_t job_id) {
+  begin_call();
   return SetJobW(as_handle(printer), job_id, 0, nullptr, JOB_CONTROL_DELETE) || failed();
 }
 

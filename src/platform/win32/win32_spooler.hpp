@@ -25,6 +25,9 @@ class Win32Spooler : public Spooler {
   RepairRun run_elevated_repair(const std::string& printer_name, std::uint32_t wait_ms) override;
 
  private:
+  // Clears the thread's error code and ours before a winspool call: a call that fails without
+  // setting one must not report what an earlier call left there.
+  void begin_call();
   // Keeps the thread's error code of the call that just failed, before anything else can change it.
   bool failed();
 
