@@ -31,6 +31,21 @@ SpoolerTime fields_of(const SYSTEMTIME& t) {
 
 }  // namespace
 
+std::optional<std::wstring> Win32Spooler::system_powershell() {
+  std::wstring folder(MAX_PATH, L'\0');
+  UINT length = GetSystemDirectoryW(folder.data(), static_cast<UINT>(folder.size()));
+  if (length >= folder.size()) {  // too small: the answer is the room it needs
+    folder.resize(length);
+    length = GetSystemDirectoryW(folder.data(), static_cast<UINT>(folder.size()));
+  }
+  if (length == 0 || length >= folder.size()) {
+    failed();
+    return std::nullopt;
+  }
+  folder.resize(length);
+  return folder + L"\\WindowsPowerShell\\v1.0\\powershell.exe";
+}
+
 void Win32Spooler::begin_call() {
   SetLastError(0);
   last_error_ = 0;
@@ -170,17 +185,23 @@ std::uint64_t Win32Spooler::now_file_time() {
 }
 
 RepairRun Win32Spooler::run_elevated_repair(const std::string& printer_name, std::uint32_t wait_ms) {
+  begin_call();
+  const auto powershell = system_powershell();
+  if (!powershell) return RepairRun{RepairRun::Kind::kRefused, last_error_};
   const std::wstring parameters = to_wide(printer_repair_parameters(printer_name));
   SHELLEXECUTEINFOW shell{};
   shell.cbSize = sizeof shell;
   shell.fMask = SEE_MASK_NOCLOSEPROCESS;
   shell.hwnd = nullptr;
   shell.lpVerb = L"runas";  // asks the user for administrator consent
-  shell.lpFile = L"powershell.exe";
+  shell.lpFile = powershell->c_str();
   shell.lpParameters = parameters.c_str();
   shell.lpDirectory = nullptr;
   shell.nShow = SW_HIDE;
-  if (!ShellExecuteExW(&shell)) return RepairRun{RepairRun::Kind::kRefused, GetLastError()};
+  if (!ShellExecuteExW(&shell)) {
+    failed();
+    return RepairRun{RepairRun::Kind::kRefused, last_error_};
+  }
   if (shell.hProcess == nullptr) return RepairRun{RepairRun::Kind::kStartedUnwatched, 0};
 
   WaitForSingleObject(shell.hProcess, wait_ms);
