@@ -1,5 +1,6 @@
 // The real host under a display, with real WebKitGTK: pages served by small test servers call
-// commands through the bridge and report each outcome back to their server.
+// commands through the bridge and report each outcome back to their server. Tests that steer the
+// save dialog or the opener run the test build of the host; the others run `quelmora` itself.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -74,7 +75,7 @@ TEST_F(WindowTest, PagesOfTheServiceOriginReachTheCommandsAndOthersDoNot) {
     await report('second', { bridge: typeof window.__QUELMORA__, version: await outcome(window.__QUELMORA__.invoke('app_version', {})) });
     await window.__QUELMORA__.invoke('process_exit', { code: 7 });
   )JS"));
-  HostRun host(QUELMORA_HOST_BINARY, {},
+  HostRun host(QUELMORA_TEST_HOST_BINARY, {},
                {{"QUELMORA_SERVICE_ORIGIN", service.origin()},
                 {"QUELMORA_TEST_SAVE_DIALOG", saved.string()},
                 {"QUELMORA_TEST_OPENER_LOG", opened.string()}},
@@ -166,7 +167,7 @@ TEST_F(WindowTest, ACancelledSaveAnswersNullAndRestartStartsTheHostAgain) {
       await window.__QUELMORA__.invoke('process_exit', { code: 0 });
     }
   )JS"));
-  HostRun host(QUELMORA_HOST_BINARY, {},
+  HostRun host(QUELMORA_TEST_HOST_BINARY, {},
                {{"QUELMORA_SERVICE_ORIGIN", service.origin()}, {"QUELMORA_TEST_SAVE_DIALOG", "cancel"}}, home_);
   const auto code = host.wait(40s);
   ASSERT_TRUE(code.has_value()) << "the first instance did not end";

@@ -2,7 +2,6 @@
 
 #include <webkit2/webkit2.h>
 
-#include <cstdio>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -90,34 +89,6 @@ void serve_local_scheme(WebKitURISchemeRequest* request, gpointer data) {
   g_object_unref(stream);
 }
 
-struct FirstPaint {
-  GtkProcessControl* process;
-  std::chrono::steady_clock::time_point started;
-  bool armed = true;
-};
-
-void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
-  auto* watch = static_cast<FirstPaint*>(data);
-  if (event != WEBKIT_LOAD_FINISHED || !watch->armed) return;
-  watch->armed = false;
-  // Two animation frames after the load: the page has been painted at least once.
-  webkit_web_view_call_async_javascript_function(
-      view, "await new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))); return 1;", -1,
-      nullptr, nullptr, nullptr, nullptr,
-      +[](GObject* source, GAsyncResult* result, gpointer user) {
-        auto* w = static_cast<FirstPaint*>(user);
-        if (JSCValue* done = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result,
-                                                                                   nullptr)) {
-          g_object_unref(done);
-        }
-        const auto elapsed = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - w->started);
-        std::printf("first-paint-ms %.1f\n", elapsed.count());
-        std::fflush(stdout);
-        w->process->exit(0);
-      },
-      watch);
-}
-
 }  // namespace
 
 void apply_window_settings(GtkWindow* window, const WindowSettings& settings) {
@@ -198,8 +169,7 @@ int GtkWindowBackend::run(const WindowLaunch& launch) {
                    G_CALLBACK(+[](WebKitWebView*, WebKitNavigationAction*, gpointer) -> GtkWidget* { return nullptr; }),
                    nullptr);
 
-  FirstPaint first_paint{.process = &process_, .started = hooks_.started, .armed = true};
-  if (hooks_.exit_after_first_paint) g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), &first_paint);
+  if (watch_view_) watch_view_(view, process_);
 
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   window_ = GTK_WINDOW(window);
