@@ -59,6 +59,10 @@ int run_desktop(int argc, char** argv, const AssetTable& assets, const DesktopRe
       // Workers still waiting on a dialog get their answer before the pool is joined.
       save_dialog.close_all();
     }
+    // The workers are done. The answers they gave after the loop had ended wait in its queue:
+    // they are dropped here, on the window's thread.
+    while (g_main_context_iteration(nullptr, FALSE)) {
+    }
     return code;
   } catch (const std::exception& error) {
     return report_fatal(std::cerr, error.what());
