@@ -2,6 +2,9 @@
 
 #include <fmt/format.h>
 
+#include <atomic>
+#include <memory>
+
 namespace quelmora {
 
 std::string not_allowed_text(std::string_view command) { return fmt::format("Command {} not allowed by ACL", command); }
@@ -36,7 +39,18 @@ void Bridge::dispatch(std::string_view page_address, std::string_view command, c
     reply(CommandError{not_allowed_text(command)});
     return;
   }
-  (*handler)(args, std::move(reply));
+  // Answered even when the handler throws instead: nothing may unwind into the web view's own
+  // callbacks, and the page's promise must settle. A handler that answered before throwing keeps
+  // that answer.
+  auto answered = std::make_shared<std::atomic<bool>>(false);
+  Reply once = [answered, reply = std::move(reply)](Outcome outcome) {
+    if (!answered->exchange(true)) reply(std::move(outcome));
+  };
+  try {
+    (*handler)(args, once);
+  } catch (...) {
+    once(unexpected_failure(std::current_exception()));
+  }
 }
 
 }  // namespace quelmora

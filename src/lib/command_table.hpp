@@ -2,6 +2,7 @@
 // with one text.
 #pragma once
 
+#include <exception>
 #include <functional>
 #include <map>
 #include <nlohmann/json.hpp>
@@ -10,6 +11,8 @@
 #include <string_view>
 #include <variant>
 #include <vector>
+
+#include "lib/task_pool.hpp"
 
 namespace quelmora {
 
@@ -33,13 +36,25 @@ class CommandFailure : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+using Body = std::function<nlohmann::ordered_json(const nlohmann::json& args)>;
+
+// The body's value, or the rejection for whatever it threw: a CommandFailure keeps its text,
+// anything else becomes `unexpected_failure`. Nothing escapes.
+Outcome outcome_of(const std::function<nlohmann::ordered_json()>& body) noexcept;
+
+// The rejection for something thrown that no command meant as an answer (a fault of the host).
+CommandError unexpected_failure(const std::exception_ptr& thrown);
+
 class CommandTable {
  public:
   // Throws std::logic_error when the name is taken: two owners of one command is a wiring fault.
   void add(std::string name, Handler handler);
 
-  // A command whose body answers before it returns; a CommandFailure it throws becomes the rejection.
-  void add_immediate(std::string name, std::function<nlohmann::ordered_json(const nlohmann::json& args)> body);
+  // A command whose body answers before it returns, on the caller's thread.
+  void add_immediate(std::string name, Body body);
+
+  // A command whose body runs on `pool` (long waits: a dialog, a download) and answers from there.
+  void add_pooled(std::string name, TaskPool& pool, Body body);
 
   const Handler* find(std::string_view name) const;
   std::vector<std::string> names() const;

@@ -35,6 +35,9 @@ class SaveDialog {
  public:
   virtual ~SaveDialog() = default;
   virtual SaveDialogAnswer ask(const SaveDialogRequest& request) = 0;
+  // Once the window's loop has ended, on the window's thread: every worker still waiting gets its
+  // answer, so that the pool can be joined, and later requests answer at once.
+  virtual void close_all() {}
 };
 
 }  // namespace quelmora

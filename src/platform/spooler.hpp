@@ -121,7 +121,8 @@ class Spooler {
   virtual PrinterRead get_printer(SpoolerHandle printer) = 0;
   virtual JobsRead enum_jobs(SpoolerHandle printer) = 0;
   virtual bool delete_job(SpoolerHandle printer, std::uint32_t job_id) = 0;
-  // The Windows error code of the last call that failed.
+  // The Windows error code of the last call, when it failed. Every call clears it first, so a
+  // failure never shows the code of an earlier call (0: the call failed without giving one).
   virtual std::uint32_t last_error() const = 0;
   // Now, in 100-nanosecond steps since 1601-01-01 UTC.
   virtual std::uint64_t now_file_time() = 0;

@@ -7,30 +7,18 @@ namespace quelmora {
 
 void register_save_command(CommandTable& commands, SaveDialog& dialog, TaskPool& pool) {
   static constexpr const char* kName = "save_file_with_dialog";
-  commands.add(kName, [&dialog, &pool](const nlohmann::json& args, Reply reply) {
-    std::string suggested_name;
-    std::string contents;
+  commands.add_pooled(kName, pool, [&dialog](const nlohmann::json& args) -> nlohmann::ordered_json {
+    const Args decoded(kName, args);
+    const std::string suggested_name = decoded.text("suggestedName");
+    const std::string contents = decoded.text("contentsBase64");
     try {
-      const Args decoded(kName, args);
-      suggested_name = decoded.text("suggestedName");
-      contents = decoded.text("contentsBase64");
-    } catch (const CommandFailure& failure) {
-      reply(CommandError{failure.what()});
-      return;
+      const auto path = save_with_dialog(suggested_name, contents, dialog);
+      return path ? nlohmann::ordered_json(*path) : nlohmann::ordered_json(nullptr);
+    } catch (const SaveFailure& failure) {
+      throw CommandFailure(failure.what());
+    } catch (const std::exception& error) {
+      throw CommandFailure(std::string("No se pudo guardar el archivo: ") + error.what());
     }
-    pool.post([&dialog, reply = std::move(reply), suggested_name = std::move(suggested_name),
-               contents = std::move(contents)] {
-      Outcome outcome;
-      try {
-        const auto path = save_with_dialog(suggested_name, contents, dialog);
-        outcome = path ? nlohmann::json(*path) : nlohmann::json(nullptr);
-      } catch (const SaveFailure& failure) {
-        outcome = CommandError{failure.what()};
-      } catch (const std::exception& error) {
-        outcome = CommandError{std::string("No se pudo guardar el archivo: ") + error.what()};
-      }
-      reply(std::move(outcome));
-    });
   });
 }
 

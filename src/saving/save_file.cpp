@@ -1,11 +1,9 @@
 #include "saving/save_file.hpp"
 
 #include <array>
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <utility>
 
+#include "platform/file_replace.hpp"
 #include "saving/base64.hpp"
 
 namespace quelmora {
@@ -24,11 +22,6 @@ std::string ascii_lower(std::string_view text) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   }
   return out;
-}
-
-std::string system_error_text(int code) {
-  std::string text = std::strerror(code);
-  return text + " (código " + std::to_string(code) + ")";
 }
 
 }  // namespace
@@ -62,23 +55,6 @@ SaveDialogRequest save_dialog_request(std::string_view suggested_name) {
   return request;
 }
 
-void write_file(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {
-#ifdef _WIN32
-  std::FILE* file = _wfopen(path.c_str(), L"wb");
-#else
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-#endif
-  if (file == nullptr) throw std::runtime_error(system_error_text(errno));
-  errno = 0;
-  const std::size_t written = bytes.empty() ? 0 : std::fwrite(bytes.data(), 1, bytes.size(), file);
-  const int write_error = written == bytes.size() ? 0 : (errno != 0 ? errno : EIO);
-  // A full disk often shows only when the last buffer is flushed, so closing is checked too.
-  errno = 0;
-  const int close_result = std::fclose(file);
-  if (write_error != 0) throw std::runtime_error(system_error_text(write_error));
-  if (close_result != 0) throw std::runtime_error(system_error_text(errno != 0 ? errno : EIO));
-}
-
 std::optional<std::string> save_with_dialog(std::string_view suggested_name, std::string_view contents_base64,
                                             SaveDialog& dialog) {
   std::vector<std::uint8_t> bytes;
@@ -93,7 +69,7 @@ std::optional<std::string> save_with_dialog(std::string_view suggested_name, std
       Visitor{
           [&](const SaveChosen& chosen) -> std::optional<std::string> {
             try {
-              write_file(chosen.path, bytes);
+              replace_file(chosen.path, bytes);
             } catch (const std::runtime_error& error) {
               throw SaveFailure(std::string("No se pudo guardar el archivo: ") + error.what());
             }

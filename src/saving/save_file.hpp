@@ -27,11 +27,9 @@ std::string filter_label(std::string_view extension);
 
 SaveDialogRequest save_dialog_request(std::string_view suggested_name);
 
-// Creates the file or replaces its contents. Throws std::runtime_error with the system's description.
-void write_file(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes);
-
-// Decodes the contents, asks the dialog and writes the file. Answers the written path, or nothing
-// when the user cancelled; throws SaveFailure otherwise.
+// Decodes the contents, asks the dialog and writes the file; a file already there is replaced only
+// once the new one is whole on the disk. Answers the written path, or nothing when the user
+// cancelled; throws SaveFailure otherwise.
 std::optional<std::string> save_with_dialog(std::string_view suggested_name, std::string_view contents_base64,
                                             SaveDialog& dialog);
 

@@ -59,6 +59,22 @@ TEST_F(BridgeTest, UnknownCommandsAreNotFoundAndUngrantedOnesRefused) {
             Outcome(CommandError{"Command not_granted_command not allowed by ACL"}));
 }
 
+TEST_F(BridgeTest, AHandlerThatThrowsStillAnswersExactlyOnce) {
+  commands_.add("list_printers", [](const json&, Reply) { throw std::runtime_error("sin memoria"); });
+  commands_.add("test_print", [](const json&, Reply reply) {
+    reply(json("listo"));
+    throw 7;
+  });
+  std::vector<Outcome> answers;
+  const auto collect = [&](Outcome o) { answers.push_back(std::move(o)); };
+  ASSERT_NO_THROW(bridge_.dispatch("http://127.0.0.1:8787/", "list_printers", json::object(), collect));
+  ASSERT_NO_THROW(bridge_.dispatch("http://127.0.0.1:8787/", "test_print", json::object(), collect));
+  EXPECT_EQ(answers, (std::vector<Outcome>{
+                         CommandError{"Ocurrió un error inesperado (sin memoria). Intenta de nuevo y, si se repite, "
+                                      "cierra y vuelve a abrir Quelmora."},
+                         json("listo")}));
+}
+
 TEST_F(BridgeTest, ReadsRelayMessages) {
   std::optional<Outcome> outcome;
   bridge_.handle_message(R"({"url":"http://127.0.0.1:8787/x","command":"print_raw_bytes","args":{"printerName":"Caja"}})",

@@ -102,6 +102,8 @@ TEST_F(CupsTest, ASavedNameThatIsNoQueueIsMatched) {
   EXPECT_NE(answer.find("(el nombre guardado ' CAJA80 (Copia 1)' no existía tal cual; usé 'Caja80') — 170 bytes"),
             std::string::npos)
       << answer;
+  // The saved name's failed open is not what the calls after it report.
+  EXPECT_EQ(spooler_.last_error(), 0u);
   EXPECT_EQ(daemon_->wait_for_output(caja_, before + 170).substr(before), as_text(test_label()));
   EXPECT_EQ(failure_of([&] { print_raw(spooler_, "Cocina", test_page()); }),
             "No encontré la impresora 'Cocina' en este computador. Instaladas: Caja80, Térmica. Revisa el nombre en "

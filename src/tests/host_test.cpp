@@ -65,11 +65,12 @@ class HostTest : public ::testing::Test {
   }
   ~HostTest() override { fs::remove(opener_log_); }
 
-  std::unique_ptr<Host> make_host(SaveDialog& dialog, bool embedded = false) {
+  std::unique_ptr<Host> make_host(SaveDialog& dialog, bool embedded = false, Spooler* spooler = nullptr) {
     return std::make_unique<Host>(StartOptions{.service_origin = "http://127.0.0.1:8787/", .embedded = embedded},
                                   BuildSettings{.error_ingest_hosts = "https://*.ingest.sentry.io",
                                                 .update_public_key = "RWQ-key"},
-                                  testing::fixture_assets(), Seams{dialog, opener_, process_, window_, spooler_});
+                                  testing::fixture_assets(),
+                                  Seams{dialog, opener_, process_, window_, spooler ? *spooler : spooler_});
   }
 
   Outcome call(Host& host, const std::string& command, const json& args) {
@@ -185,6 +186,30 @@ TEST_F(HostTest, SaveDecodesItsArgumentsStrictly) {
   EXPECT_TRUE(cancel_.requests().empty());
   EXPECT_EQ(call(*host, "save_file_with_dialog", {{"suggestedName", "a.json"}, {"contentsBase64", ""}}),
             Outcome(json(nullptr)));
+}
+
+// Seams that fail in ways no command expects.
+struct ThrowingDialog : SaveDialog {
+  SaveDialogAnswer ask(const SaveDialogRequest&) override { throw 42; }
+};
+struct ThrowingSpooler : ScriptedSpooler {
+  std::optional<std::vector<PrinterEntry>> enum_printers() override { throw std::bad_alloc(); }
+};
+
+TEST_F(HostTest, ACommandWhoseSeamThrowsAnswersWithATextAndTheHostGoesOn) {
+  ThrowingDialog dialog;
+  ThrowingSpooler spooler;
+  auto host = make_host(dialog, false, &spooler);
+  const std::string what_to_do = "Intenta de nuevo y, si se repite, cierra y vuelve a abrir Quelmora.";
+  for (int round = 0; round < 2; ++round) {  // the worker that met the fault still serves the next call
+    EXPECT_EQ(call(*host, "save_file_with_dialog", {{"suggestedName", "a.json"}, {"contentsBase64", "TWFu"}}),
+              Outcome(CommandError{"Ocurrió un error inesperado. " + what_to_do}));
+  }
+  EXPECT_EQ(call(*host, "list_printers", json::object()),
+            Outcome(CommandError{"Ocurrió un error inesperado (std::bad_alloc). " + what_to_do}));
+  EXPECT_EQ(call(*host, "printer_health", {{"printerName", "Caja"}}),
+            Outcome(CommandError{"Ocurrió un error inesperado (std::bad_alloc). " + what_to_do}));
+  EXPECT_EQ(call(*host, "app_version", json::object()), Outcome(json("0.53.0")));
 }
 
 TEST(StartOptions, ReadsTheOriginOverrideAndTheEmbeddedFlag) {

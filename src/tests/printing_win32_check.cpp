@@ -1,7 +1,8 @@
 // The printer commands built for Windows. Without arguments it checks the shared logic against the
 // scriptable spooler. Through the real winspool functions (under wine, on a CUPS queue),
-// `--print-to NAME` prints the test page and then every byte value 0-255 twice to that printer, and
-// `--health NAME` writes the printer's report and clears its queue. Exits non-zero on a fault.
+// `--print-to NAME` prints the test page and then every byte value 0-255 twice to that printer,
+// `--health NAME` writes the printer's report and clears its queue, and `--repair NAME` runs the
+// elevated repair and writes its answer. Exits non-zero on a fault.
 #include <windows.h>
 
 #include <cstdio>
@@ -18,6 +19,7 @@
 #include "printing/printer_names.hpp"
 #include "printing/printers.hpp"
 #include "printing/raw_print.hpp"
+#include "printing/repair.hpp"
 #include "printing/repair_script.hpp"
 
 namespace {
@@ -64,6 +66,18 @@ void check_shared_logic() {
         "the repair's parameters");
 }
 
+// Each winspool call starts from a clear error code: after a failed open, the next call that
+// works reports no error, not the open's.
+void check_error_codes() {
+  using namespace quelmora;
+  Win32Spooler spooler;
+  SetLastError(ERROR_ACCESS_DENIED);  // what some earlier, unrelated call left on this thread
+  check(!spooler.open_printer("Quelmora: no existe"), "opening a printer that does not exist");
+  check(spooler.last_error() == ERROR_INVALID_PRINTER_NAME, "the failed open's own code");
+  check(spooler.enum_printers().has_value(), "listing the printers");
+  check(spooler.last_error() == 0, "a listing that worked reports no error");
+}
+
 int print_to(const std::string& name) {
   using namespace quelmora;
   Win32Spooler spooler;
@@ -80,6 +94,18 @@ int print_to(const std::string& name) {
     ++failures;
   }
   return failures == 0 ? 0 : 1;
+}
+
+int repair(const std::string& name) {
+  using namespace quelmora;
+  Win32Spooler spooler;
+  try {
+    std::printf("%s\n", repair_printer_elevated(spooler, name).c_str());
+  } catch (const PrintFailure& failure) {
+    std::fprintf(stderr, "FAILED: %s\n", failure.what());
+    return 1;
+  }
+  return 0;
 }
 
 int report_health(const std::string& name) {
@@ -104,10 +130,10 @@ int wmain(int argc, wchar_t** argv) {
   SetConsoleOutputCP(CP_UTF8);
   if (argc == 3 && std::wstring(argv[1]) == L"--print-to") return print_to(quelmora::from_wide(argv[2]));
   if (argc == 3 && std::wstring(argv[1]) == L"--health") return report_health(quelmora::from_wide(argv[2]));
+  if (argc == 3 && std::wstring(argv[1]) == L"--repair") return repair(quelmora::from_wide(argv[2]));
 
   check_shared_logic();
-  quelmora::Win32Spooler system_spooler;  // built and linked; only a Windows spooler can drive it
-  (void)system_spooler;
+  check_error_codes();
   std::printf(failures == 0 ? "win32 printing: all checks passed\n" : "win32 printing: %d checks failed\n", failures);
   return failures == 0 ? 0 : 1;
 }

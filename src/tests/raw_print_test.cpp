@@ -161,6 +161,14 @@ TEST(PrintRaw, EachSpoolerFailureHasItsTextAndClosesWhatWasOpened) {
        },
        "WritePrinter falló — escribió 4/9 bytes. Código Windows: 0",
        {"open Caja 80mm", "start_doc Quelmora Ticket RAW", "start_page", "write 9", "end_page", "end_doc", "close"}},
+      {"short write after the saved name failed to open: not that earlier call's code",
+       [](ScriptedSpooler& s) {
+         s.add("Caja 80mm (Copia 1)");
+         s.short_write = 4;
+       },
+       "WritePrinter falló — escribió 4/9 bytes. Código Windows: 0",
+       {"open Caja 80mm -> failed", "enum_printers", "open Caja 80mm (Copia 1)", "start_doc Quelmora Ticket RAW",
+        "start_page", "write 9", "end_page", "end_doc", "close"}},
   };
   for (const auto& c : cases) {
     ScriptedSpooler spooler;

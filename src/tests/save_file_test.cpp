@@ -1,9 +1,16 @@
 #include "saving/save_file.hpp"
 
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
+#include <set>
 
 #include "platform/fake/scripted_save_dialog.hpp"
 #include "saving/base64.hpp"
@@ -13,6 +20,48 @@ namespace quelmora {
 namespace {
 
 namespace fs = std::filesystem;
+
+std::set<std::string> names_in(const fs::path& folder) {
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename().string());
+  return names;
+}
+
+// A small file system of the test's own at `where`, mounted in a mount namespace of this process
+// alone: nothing outside the test sees it, and it goes away with the process whatever happens.
+class SmallDisk {
+ public:
+  SmallDisk(const fs::path& where, const std::string& size) : where_(where) {
+    if (::unshare(CLONE_NEWNS) != 0) {
+      problem_ = std::string("unshare: ") + std::strerror(errno);
+      return;
+    }
+    // Private first, so that the mount does not travel back to the namespace the test came from.
+    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+      problem_ = std::string("mount --make-rprivate: ") + std::strerror(errno);
+      return;
+    }
+    fs::create_directories(where);
+    if (::mount("tmpfs", where.c_str(), "tmpfs", 0, ("size=" + size).c_str()) != 0) {
+      problem_ = std::string("mount tmpfs: ") + std::strerror(errno);
+      return;
+    }
+    mounted_ = true;
+  }
+  ~SmallDisk() {
+    if (mounted_) ::umount2(where_.c_str(), MNT_DETACH);
+  }
+  SmallDisk(const SmallDisk&) = delete;
+  SmallDisk& operator=(const SmallDisk&) = delete;
+
+  // Why there is no small disk (this process may not mount: not root), or nothing.
+  const std::optional<std::string>& problem() const { return problem_; }
+
+ private:
+  fs::path where_;
+  bool mounted_ = false;
+  std::optional<std::string> problem_;
+};
 
 class SaveFileTest : public ::testing::Test {
  protected:
@@ -99,10 +148,61 @@ TEST_F(SaveFileTest, WritesTheExactBytesToTheChosenPath) {
 TEST_F(SaveFileTest, ReplacesTheContentsOfAnExistingFile) {
   const auto target = folder_ / "cierre";
   std::ofstream(target) << "contenido anterior mucho más largo";
+  fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
   ScriptedSaveDialog dialog(SaveChosen{.path = target, .display = target.string()});
   EXPECT_EQ(save_with_dialog("cierre", "TWFu", dialog), target.string());
   EXPECT_EQ(testing::read_bytes(target), "Man");
   EXPECT_FALSE(dialog.requests()[0].filter.has_value());
+  // The replacement keeps the old file's permissions, and nothing else is left in the folder.
+  EXPECT_EQ(fs::status(target).permissions(), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  EXPECT_EQ(names_in(folder_), std::set<std::string>{"cierre"});
+}
+
+TEST_F(SaveFileTest, ALinkStaysALinkAndTheFileItLeadsToIsReplaced) {
+  fs::create_directories(folder_ / "real");
+  const auto real = folder_ / "real" / "ventas.csv";
+  std::ofstream(real) << "antes";
+  const auto link = folder_ / "ventas.csv";
+  fs::create_symlink(real, link);
+  ScriptedSaveDialog dialog(SaveChosen{.path = link, .display = link.string()});
+  EXPECT_EQ(save_with_dialog("ventas.csv", "TWFu", dialog), link.string());
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_EQ(testing::read_bytes(real), "Man");
+  EXPECT_EQ(names_in(folder_ / "real"), std::set<std::string>{"ventas.csv"});
+}
+
+// A disk that fills up part-way through the new contents: the old file must come out of it
+// exactly as it was, and no temporary file may be left taking the room.
+TEST_F(SaveFileTest, AFullDiskLeavesTheOldFileAsItWas) {
+  const auto disk = folder_ / "disco";
+  const SmallDisk small(disk, "64k");
+  if (small.problem()) GTEST_SKIP() << "no small disk: " << *small.problem();
+  const auto old_file = disk / "cierre.csv";
+  std::ofstream(old_file) << "contenido anterior";
+  std::string too_big;  // 120 000 bytes for a disk of 64 KiB
+  for (int i = 0; i < 40000; ++i) too_big += "eHh4";
+
+  const struct {
+    const char* what;
+    const char* name;
+    std::string base64;
+    std::string failure;  // empty: saved
+  } cases[] = {
+      {"over the old file", "cierre.csv", too_big,
+       "No se pudo guardar el archivo: No space left on device (código 28)"},
+      {"as a new file", "nuevo.csv", too_big, "No se pudo guardar el archivo: No space left on device (código 28)"},
+      {"what fits, on the same disk afterwards", "cierre.csv", "TWFu", ""},
+  };
+  for (const auto& c : cases) {
+    const auto target = disk / c.name;
+    ScriptedSaveDialog dialog(SaveChosen{.path = target, .display = target.string()});
+    EXPECT_EQ(failure_of(c.name, c.base64, dialog), c.failure.empty() ? "(no failure)" : c.failure) << c.what;
+    EXPECT_EQ(names_in(disk), std::set<std::string>{"cierre.csv"}) << c.what;
+    const auto now = testing::read_bytes(old_file);
+    const std::string expected = c.failure.empty() ? "Man" : "contenido anterior";
+    EXPECT_TRUE(now == expected) << c.what << ": the old file now holds " << now.size() << " bytes beginning \""
+                                 << now.substr(0, 20) << "\"";
+  }
 }
 
 TEST_F(SaveFileTest, AnEmptyFileSavesAnEmptyFile) {
@@ -142,24 +242,15 @@ TEST_F(SaveFileTest, AWriteThatFailsSaysWhy) {
   ScriptedSaveDialog missing_folder(SaveChosen{.path = folder_ / "no-existe" / "a.json", .display = "x"});
   EXPECT_EQ(failure_of("a.json", "TWFu", missing_folder),
             "No se pudo guardar el archivo: No such file or directory (código 2)");
-  ScriptedSaveDialog a_folder(SaveChosen{.path = folder_, .display = "x"});
+  fs::create_directories(folder_ / "carpeta");
+  ScriptedSaveDialog a_folder(SaveChosen{.path = folder_ / "carpeta", .display = "x"});
   EXPECT_EQ(failure_of("a.json", "TWFu", a_folder), "No se pudo guardar el archivo: Is a directory (código 21)");
+  EXPECT_EQ(names_in(folder_), std::set<std::string>{"carpeta"}) << "the temporary file was left behind";
   if (::geteuid() != 0) {  // root writes anywhere
     fs::permissions(folder_, fs::perms::owner_write, fs::perm_options::remove);
     ScriptedSaveDialog read_only(SaveChosen{.path = folder_ / "a.json", .display = "x"});
     EXPECT_EQ(failure_of("a.json", "TWFu", read_only),
               "No se pudo guardar el archivo: Permission denied (código 13)");
-  }
-}
-
-TEST(SaveFileDiskFull, AShortWriteIsAFailureNotASuccess) {
-  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full on this system";
-  ScriptedSaveDialog full(SaveChosen{.path = "/dev/full", .display = "/dev/full"});
-  try {
-    save_with_dialog("a.bin", "TWFu", full);
-    ADD_FAILURE() << "writing to a full device reported success";
-  } catch (const SaveFailure& failure) {
-    EXPECT_EQ(std::string(failure.what()), "No se pudo guardar el archivo: No space left on device (código 28)");
   }
 }
 

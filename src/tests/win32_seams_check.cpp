@@ -1,11 +1,12 @@
 // The Windows seams, cross-compiled: checks what runs without a person at the desktop (text
-// conversions, the dialog's filter text, saving through a scripted dialog). Exits non-zero on a fault.
+// conversions, the dialog's filter text, saving through a scripted dialog, replacing a file). Exits non-zero on a fault.
 #include <windows.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <string>
 
 #include "platform/fake/scripted_save_dialog.hpp"
@@ -24,6 +25,17 @@ void check(bool ok, const char* what) {
     std::fprintf(stderr, "FAILED: %s\n", what);
     ++failures;
   }
+}
+
+std::string read_all(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::set<std::wstring> names_in(const std::filesystem::path& folder) {
+  std::set<std::wstring> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) names.insert(entry.path().filename().wstring());
+  return names;
 }
 
 }  // namespace
@@ -46,11 +58,28 @@ int wmain() {
   const auto target = folder / L"Informe año.bin";
   ScriptedSaveDialog dialog(SaveChosen{.path = target, .display = from_wide(target.wstring())});
   const auto saved = save_with_dialog("Informe año.bin", "AP8NCgA=", dialog);
-  std::ifstream in(target, std::ios::binary);
-  const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  in.close();
+  const std::string bytes = read_all(target);
   check(saved.has_value() && *saved == from_wide(target.wstring()), "the saved path");
   check(bytes == std::string("\x00\xFF\x0D\x0A\x00", 5), "the saved bytes");
+
+  // Saving again replaces the file whole, and leaves nothing else in the folder.
+  save_with_dialog("Informe año.bin", "TWFu", dialog);
+  check(read_all(target) == "Man", "the replaced bytes");
+  check(names_in(folder) == std::set<std::wstring>{L"Informe año.bin"}, "nothing left beside a replaced file");
+
+  // A file another program holds open stays as it was, and the temporary file goes away.
+  const HANDLE held = CreateFileW(target.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+  check(held != INVALID_HANDLE_VALUE, "holding the file open");
+  try {
+    save_with_dialog("Informe año.bin", "AAAA", dialog);
+    check(false, "replacing a file held open reported success");
+  } catch (const SaveFailure& failure) {
+    check(std::string(failure.what()).rfind("No se pudo guardar el archivo: ", 0) == 0, "the failure's text");
+  }
+  check(read_all(target) == "Man", "a failed save leaves the old file as it was");
+  check(names_in(folder) == std::set<std::wstring>{L"Informe año.bin"}, "nothing left beside a failed save");
+  CloseHandle(held);
   std::filesystem::remove_all(folder);
 
   // The seams that need a desktop are built and linked here; only a person can drive them.

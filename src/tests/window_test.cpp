@@ -1,11 +1,13 @@
 // The real host under a display, with real WebKitGTK: pages served by small test servers call
-// commands through the bridge and report each outcome back to their server.
+// commands through the bridge and report each outcome back to their server. Tests that steer the
+// save dialog or the opener run the test build of the host; the others run `quelmora` itself.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <string>
 
 #include "window_harness.hpp"
+#include "x_windows.hpp"
 
 namespace {
 
@@ -74,7 +76,7 @@ TEST_F(WindowTest, PagesOfTheServiceOriginReachTheCommandsAndOthersDoNot) {
     await report('second', { bridge: typeof window.__QUELMORA__, version: await outcome(window.__QUELMORA__.invoke('app_version', {})) });
     await window.__QUELMORA__.invoke('process_exit', { code: 7 });
   )JS"));
-  HostRun host(QUELMORA_HOST_BINARY, {},
+  HostRun host(QUELMORA_TEST_HOST_BINARY, {},
                {{"QUELMORA_SERVICE_ORIGIN", service.origin()},
                 {"QUELMORA_TEST_SAVE_DIALOG", saved.string()},
                 {"QUELMORA_TEST_OPENER_LOG", opened.string()}},
@@ -166,7 +168,7 @@ TEST_F(WindowTest, ACancelledSaveAnswersNullAndRestartStartsTheHostAgain) {
       await window.__QUELMORA__.invoke('process_exit', { code: 0 });
     }
   )JS"));
-  HostRun host(QUELMORA_HOST_BINARY, {},
+  HostRun host(QUELMORA_TEST_HOST_BINARY, {},
                {{"QUELMORA_SERVICE_ORIGIN", service.origin()}, {"QUELMORA_TEST_SAVE_DIALOG", "cancel"}}, home_);
   const auto code = host.wait(40s);
   ASSERT_TRUE(code.has_value()) << "the first instance did not end";
@@ -174,6 +176,59 @@ TEST_F(WindowTest, ACancelledSaveAnswersNullAndRestartStartsTheHostAgain) {
   EXPECT_EQ(service.reports()["cancelled"], ok(nullptr));
   // The new instance loads the page again on its own and ends itself.
   EXPECT_EQ(service.wait_for("restarted"), json(2));
+}
+
+// Closed like a person closes it, with the system's save dialog still open: the command's answer
+// comes after the window's loop has ended, and the host still ends cleanly.
+TEST_F(WindowTest, ClosingTheWindowWithTheSaveDialogOpenEndsCleanly) {
+  PageServer service;
+  service.page("/", page("", R"JS(
+    window.__QUELMORA__.invoke('save_file_with_dialog', { suggestedName: 'cierre.csv', contentsBase64: 'TWFu' })
+      .then((value) => report('answered', value), (error) => report('answered', error.message));
+    await report('asked', true);
+  )JS"));
+  HostRun host(QUELMORA_HOST_BINARY, {}, {{"QUELMORA_SERVICE_ORIGIN", service.origin()}}, home_);
+  ASSERT_TRUE(service.wait_for("asked").has_value()) << host.error_output();
+  XWindows x;
+  ASSERT_TRUE(x.wait_for("Guardar archivo", 20s).has_value()) << "the save dialog did not open";
+  const auto window = x.wait_for("Quelmora", 5s);
+  ASSERT_TRUE(window.has_value());
+  x.request_close(*window);
+
+  const auto code = host.wait(30s);
+  ASSERT_TRUE(code.has_value()) << "the host did not end after its window was closed";
+  EXPECT_EQ(*code, 0) << host.error_output();
+}
+
+// The person's answer to the dialog crosses the window's closing: the file is written and the
+// command answers after the window's loop has ended. That answer has no page left to go to; the
+// host drops it on its own thread and ends cleanly.
+TEST_F(WindowTest, ClosingTheWindowWhileASaveRunsEndsCleanlyAndTheFileIsWhole) {
+  PageServer service;
+  const auto saved = home_ / "cierre.csv";
+  service.page("/", page("", R"JS(
+    window.__QUELMORA__.invoke('save_file_with_dialog', { suggestedName: 'cierre.csv', contentsBase64: 'TWFu' })
+      .then((value) => report('answered', value), (error) => report('answered', error.message));
+    // Calls are taken in order: once this one is answered, the host has the save.
+    await window.__QUELMORA__.invoke('app_version', {});
+    await report('asked', true);
+  )JS"));
+  HostRun host(QUELMORA_TEST_HOST_BINARY, {},
+               {{"QUELMORA_SERVICE_ORIGIN", service.origin()},
+                {"QUELMORA_TEST_SAVE_DIALOG", saved.string()},
+                {"QUELMORA_TEST_SAVE_DIALOG_HOLD", "1"}},
+               home_);
+  ASSERT_TRUE(service.wait_for("asked").has_value()) << host.error_output();
+  XWindows x;
+  const auto window = x.wait_for("Quelmora", 20s);
+  ASSERT_TRUE(window.has_value());
+  x.request_close(*window);
+
+  const auto code = host.wait(30s);
+  ASSERT_TRUE(code.has_value()) << "the host did not end after its window was closed";
+  EXPECT_EQ(*code, 0) << host.error_output();
+  EXPECT_EQ(read_file(saved), "Man");
+  EXPECT_FALSE(service.reports().contains("answered")) << "an answer reached the page after its window had closed";
 }
 
 TEST_F(WindowTest, WithoutADisplayTheHostSaysWhyAndFails) {

@@ -79,6 +79,7 @@ ScriptedSpooler::Printer& ScriptedSpooler::printer_of(SpoolerHandle handle) {
 }
 
 std::optional<std::vector<PrinterEntry>> ScriptedSpooler::enum_printers() {
+  begin_call();
   if (fails(Call::kEnumPrinters, "enum_printers")) return std::nullopt;
   std::vector<PrinterEntry> entries;
   for (const auto& printer : printers) {
@@ -88,6 +89,7 @@ std::optional<std::vector<PrinterEntry>> ScriptedSpooler::enum_printers() {
 }
 
 std::optional<SpoolerHandle> ScriptedSpooler::open_printer(const std::string& name) {
+  begin_call();
   const std::string entry = "open " + name;
   if (fails(Call::kOpenPrinter, entry)) return std::nullopt;
   // Like Windows, a printer opens whatever the letter case of its name.
@@ -109,17 +111,20 @@ std::optional<SpoolerHandle> ScriptedSpooler::open_printer(const std::string& na
 
 std::uint32_t ScriptedSpooler::start_doc(SpoolerHandle handle, const std::string& document_name,
                                          const std::string& data_type) {
+  begin_call();
   printer_of(handle);
   if (fails(Call::kStartDoc, "start_doc " + document_name + " " + data_type)) return 0;
   return next_job_++;
 }
 
 bool ScriptedSpooler::start_page(SpoolerHandle handle) {
+  begin_call();
   printer_of(handle);
   return !fails(Call::kStartPage, "start_page");
 }
 
 WriteResult ScriptedSpooler::write(SpoolerHandle handle, std::span<const std::uint8_t> bytes) {
+  begin_call();
   auto& printer = printer_of(handle);
   if (fails(Call::kWrite, "write " + std::to_string(bytes.size()))) return WriteResult{false, 0};
   const std::size_t taken = short_write ? std::min<std::size_t>(*short_write, bytes.size()) : bytes.size();
@@ -128,16 +133,19 @@ WriteResult ScriptedSpooler::write(SpoolerHandle handle, std::span<const std::ui
 }
 
 bool ScriptedSpooler::end_page(SpoolerHandle handle) {
+  begin_call();
   printer_of(handle);
   return !fails(Call::kEndPage, "end_page");
 }
 
 bool ScriptedSpooler::end_doc(SpoolerHandle handle) {
+  begin_call();
   printer_of(handle);
   return !fails(Call::kEndDoc, "end_doc");
 }
 
 bool ScriptedSpooler::close_printer(SpoolerHandle handle) {
+  begin_call();
   printer_of(handle);
   open_.erase(handle);
   log.push_back("close");
@@ -145,6 +153,7 @@ bool ScriptedSpooler::close_printer(SpoolerHandle handle) {
 }
 
 PrinterRead ScriptedSpooler::get_printer(SpoolerHandle handle) {
+  begin_call();
   const auto& printer = printer_of(handle);
   if (no_data.contains(Call::kGetPrinter)) {
     log.push_back("get_printer -> no data");
@@ -156,6 +165,7 @@ PrinterRead ScriptedSpooler::get_printer(SpoolerHandle handle) {
 }
 
 JobsRead ScriptedSpooler::enum_jobs(SpoolerHandle handle) {
+  begin_call();
   const auto& printer = printer_of(handle);
   if (no_data.contains(Call::kEnumJobs) || (printer.jobs.empty() && !failures.contains(Call::kEnumJobs))) {
     log.push_back("enum_jobs -> none");
@@ -168,6 +178,7 @@ JobsRead ScriptedSpooler::enum_jobs(SpoolerHandle handle) {
 }
 
 bool ScriptedSpooler::delete_job(SpoolerHandle handle, std::uint32_t job_id) {
+  begin_call();
   auto& printer = printer_of(handle);
   const std::string entry = "delete " + std::to_string(job_id);
   if (fails(Call::kDeleteJob, entry)) return false;

@@ -90,6 +90,8 @@ class ScriptedSpooler : public Spooler {
   SpoolerTime time_before_now(std::int64_t age_secs) const;
 
  private:
+  // Like the system's spoolers, every call starts with no error: a failure reports its own code.
+  void begin_call() { last_error_ = 0; }
   bool fails(Call call, const std::string& entry);
   Printer& printer_of(SpoolerHandle handle);
 

@@ -196,6 +196,7 @@ CupsSpooler::Open* CupsSpooler::find(SpoolerHandle handle) {
 }
 
 std::optional<std::vector<PrinterEntry>> CupsSpooler::enum_printers() {
+  begin_call();
   HttpPtr http(connect());
   if (!http) return std::nullopt;
   ipp_t* request = ippNewRequest(IPP_OP_CUPS_GET_PRINTERS);
@@ -240,6 +241,7 @@ bool CupsSpooler::read_printer(http_t* http, const std::string& name, PrinterEnt
 }
 
 std::optional<SpoolerHandle> CupsSpooler::open_printer(const std::string& name) {
+  begin_call();
   if (!usable_name(name)) {
     last_error_ = windows_error::kInvalidPrinterName;
     return std::nullopt;
@@ -257,6 +259,7 @@ std::optional<SpoolerHandle> CupsSpooler::open_printer(const std::string& name) 
 
 std::uint32_t CupsSpooler::start_doc(SpoolerHandle handle, const std::string& document_name,
                                      const std::string& data_type) {
+  begin_call();
   Open* open = find(handle);
   if (open == nullptr) return 0;
   if (data_type != "RAW") {
@@ -274,6 +277,7 @@ std::uint32_t CupsSpooler::start_doc(SpoolerHandle handle, const std::string& do
 }
 
 bool CupsSpooler::start_page(SpoolerHandle handle) {
+  begin_call();
   Open* open = find(handle);
   if (open == nullptr) return false;
   if (open->job == 0) return failed(windows_error::kInvalidParameter);
@@ -289,6 +293,7 @@ bool CupsSpooler::start_page(SpoolerHandle handle) {
 }
 
 WriteResult CupsSpooler::write(SpoolerHandle handle, std::span<const std::uint8_t> bytes) {
+  begin_call();
   Open* open = find(handle);
   if (open == nullptr) return {};
   if (!open->document_started) {
@@ -310,9 +315,13 @@ WriteResult CupsSpooler::write(SpoolerHandle handle, std::span<const std::uint8_
   return WriteResult{true, static_cast<std::uint32_t>(written)};
 }
 
-bool CupsSpooler::end_page(SpoolerHandle handle) { return find(handle) != nullptr; }
+bool CupsSpooler::end_page(SpoolerHandle handle) {
+  begin_call();
+  return find(handle) != nullptr;
+}
 
 bool CupsSpooler::end_doc(SpoolerHandle handle) {
+  begin_call();
   Open* open = find(handle);
   if (open == nullptr) return false;
   if (open->job == 0) return failed(windows_error::kInvalidParameter);
@@ -327,6 +336,7 @@ bool CupsSpooler::end_doc(SpoolerHandle handle) {
 }
 
 bool CupsSpooler::close_printer(SpoolerHandle handle) {
+  begin_call();
   const auto it = open_.find(handle);
   if (it == open_.end()) return failed(windows_error::kInvalidParameter);
   httpClose(it->second.http);
@@ -335,6 +345,7 @@ bool CupsSpooler::close_printer(SpoolerHandle handle) {
 }
 
 PrinterRead CupsSpooler::get_printer(SpoolerHandle handle) {
+  begin_call();
   Open* open = find(handle);
   if (open == nullptr) return PrinterRead{PrinterRead::Kind::kFailed, {}};
   PrinterRead read{PrinterRead::Kind::kRead, {}};
@@ -343,6 +354,7 @@ PrinterRead CupsSpooler::get_printer(SpoolerHandle handle) {
 }
 
 JobsRead CupsSpooler::enum_jobs(SpoolerHandle handle) {
+  begin_call();
   Open* open = find(handle);
   if (open == nullptr) return JobsRead{JobsRead::Kind::kFailed, {}};
   cups_job_t* jobs = nullptr;
@@ -361,6 +373,7 @@ JobsRead CupsSpooler::enum_jobs(SpoolerHandle handle) {
 }
 
 bool CupsSpooler::delete_job(SpoolerHandle handle, std::uint32_t job_id) {
+  begin_call();
   Open* open = find(handle);
   if (open == nullptr) return false;
   const ipp_status_t status = cupsCancelJob2(open->http, open->name.c_str(), static_cast<int>(job_id), 0);

@@ -56,6 +56,8 @@ class CupsSpooler : public Spooler {
   Open* find(SpoolerHandle handle);
   // Reads one printer's attributes over `http`; false when CUPS refused (last_error_ is set).
   bool read_printer(http_t* http, const std::string& name, PrinterEntry& entry);
+  // Every call starts with no error: a failure reports its own code, never an earlier call's.
+  void begin_call() { last_error_ = 0; }
   bool failed(std::uint32_t code);
 
   std::string server_;

@@ -66,8 +66,11 @@ SaveDialogAnswer GtkSaveDialog::ask(const SaveDialogRequest& request) {
       delete pending;
       return SaveVanished{};
     }
+    // Queued for the window's thread, never run on this worker, even while the loop is not running
+    // (as g_main_context_invoke would). Queued under the lock: close_all() either comes first and
+    // this request answers at once, or it finds the request in the queue when it empties it.
+    g_idle_add_full(G_PRIORITY_DEFAULT, &GtkSaveDialog::open_on_main, pending, nullptr);
   }
-  g_main_context_invoke(nullptr, &GtkSaveDialog::open_on_main, pending);
   try {
     return future.get();
   } catch (const std::future_error&) {

@@ -21,9 +21,8 @@ class GtkSaveDialog : public SaveDialog {
   // Blocks the calling worker; the dialog itself lives on the thread running the default main context.
   SaveDialogAnswer ask(const SaveDialogRequest& request) override;
 
-  // Once the window's loop has ended: every open dialog answers that it vanished, and so does
-  // every later request. Call on the window's thread.
-  void close_all();
+  // Every open dialog answers that it vanished, and so does every later request.
+  void close_all() override;
 
   struct Pending;
 

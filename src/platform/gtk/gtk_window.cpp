@@ -2,7 +2,6 @@
 
 #include <webkit2/webkit2.h>
 
-#include <cstdio>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -13,16 +12,31 @@
 namespace quelmora {
 namespace {
 
-// Answers one bridge call on the window's thread, whichever thread the command finished on.
+// Whether the page can still take answers. Closed, on the window's thread, once the window is gone
+// or its loop has ended; answers that come after that are dropped.
+struct ReplyGate {
+  bool open = true;
+};
+
+// What the bridge's message handler needs; freed with the handler.
+struct BridgeLink {
+  const Bridge* bridge;
+  std::shared_ptr<ReplyGate> gate;
+};
+
+// One bridge call's answer, on its way to the window's thread from whichever thread finished it.
 struct PendingReply {
   WebKitScriptMessageReply* reply;
   JSCContext* context;
   Outcome outcome;
+  std::shared_ptr<ReplyGate> gate;
 };
 
 gboolean deliver_reply(gpointer data) {
   std::unique_ptr<PendingReply> pending(static_cast<PendingReply*>(data));
-  if (const auto* value = std::get_if<nlohmann::ordered_json>(&pending->outcome)) {
+  if (!pending->gate->open) {
+    // Nobody left to answer; the reply is still let go here, on the window's thread.
+  } else if (const auto* value = std::get_if<nlohmann::ordered_json>(&pending->outcome)) {
     const std::string text = value->dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
     JSCValue* result = jsc_value_new_string(pending->context, text.c_str());
     webkit_script_message_reply_return_value(pending->reply, result);
@@ -36,9 +50,24 @@ gboolean deliver_reply(gpointer data) {
   return G_SOURCE_REMOVE;
 }
 
+// At once on the window's thread while it runs its loop; from anywhere else, queued for that loop.
+// Never g_main_context_invoke: when the loop is not running (the window has closed) it would run
+// the answer on the worker itself, and GTK and WebKit belong to the window's thread alone.
+void to_window_thread(PendingReply* pending) {
+  if (g_main_context_is_owner(g_main_context_default())) {
+    deliver_reply(pending);
+  } else {
+    g_idle_add_full(G_PRIORITY_DEFAULT, deliver_reply, pending, nullptr);
+  }
+}
+
 gboolean on_bridge_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
                            gpointer data) {
-  const auto* bridge = static_cast<const Bridge*>(data);
+  const auto* link = static_cast<const BridgeLink*>(data);
+  if (!link->gate->open) {
+    webkit_script_message_reply_return_error_message(reply, "Quelmora se está cerrando.");
+    return TRUE;
+  }
   if (!jsc_value_is_string(value)) {
     webkit_script_message_reply_return_error_message(reply, "El mensaje del puente no es válido.");
     return TRUE;
@@ -48,9 +77,8 @@ gboolean on_bridge_message(WebKitUserContentManager*, JSCValue* value, WebKitScr
   g_free(text);
   webkit_script_message_reply_ref(reply);
   JSCContext* context = JSC_CONTEXT(g_object_ref(jsc_value_get_context(value)));
-  bridge->handle_message(message, [reply, context](Outcome outcome) {
-    // Runs at once when called on the window's thread, otherwise as soon as its loop gets to it.
-    g_main_context_invoke(nullptr, deliver_reply, new PendingReply{reply, context, std::move(outcome)});
+  link->bridge->handle_message(message, [reply, context, gate = link->gate](Outcome outcome) {
+    to_window_thread(new PendingReply{reply, context, std::move(outcome), gate});
   });
   return TRUE;
 }
@@ -88,34 +116,6 @@ void serve_local_scheme(WebKitURISchemeRequest* request, gpointer data) {
   webkit_uri_scheme_request_finish_with_response(request, response);
   g_object_unref(response);
   g_object_unref(stream);
-}
-
-struct FirstPaint {
-  GtkProcessControl* process;
-  std::chrono::steady_clock::time_point started;
-  bool armed = true;
-};
-
-void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
-  auto* watch = static_cast<FirstPaint*>(data);
-  if (event != WEBKIT_LOAD_FINISHED || !watch->armed) return;
-  watch->armed = false;
-  // Two animation frames after the load: the page has been painted at least once.
-  webkit_web_view_call_async_javascript_function(
-      view, "await new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))); return 1;", -1,
-      nullptr, nullptr, nullptr, nullptr,
-      +[](GObject* source, GAsyncResult* result, gpointer user) {
-        auto* w = static_cast<FirstPaint*>(user);
-        if (JSCValue* done = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result,
-                                                                                   nullptr)) {
-          g_object_unref(done);
-        }
-        const auto elapsed = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - w->started);
-        std::printf("first-paint-ms %.1f\n", elapsed.count());
-        std::fflush(stdout);
-        w->process->exit(0);
-      },
-      watch);
 }
 
 }  // namespace
@@ -169,7 +169,9 @@ int GtkWindowBackend::run(const WindowLaunch& launch) {
     throw std::runtime_error("the bridge's message handler could not be registered");
   }
   const std::string signal = "script-message-with-reply-received::" + handler;
-  g_signal_connect(content, signal.c_str(), G_CALLBACK(on_bridge_message), const_cast<Bridge*>(&launch.bridge));
+  const auto gate = std::make_shared<ReplyGate>();
+  g_signal_connect_data(content, signal.c_str(), G_CALLBACK(on_bridge_message), new BridgeLink{&launch.bridge, gate},
+                        +[](gpointer link, GClosure*) { delete static_cast<BridgeLink*>(link); }, GConnectFlags{});
 
   WebKitUserScript* page = webkit_user_script_new(launch.scripts.page.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
                                                   WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
@@ -198,8 +200,7 @@ int GtkWindowBackend::run(const WindowLaunch& launch) {
                    G_CALLBACK(+[](WebKitWebView*, WebKitNavigationAction*, gpointer) -> GtkWidget* { return nullptr; }),
                    nullptr);
 
-  FirstPaint first_paint{.process = &process_, .started = hooks_.started, .armed = true};
-  if (hooks_.exit_after_first_paint) g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), &first_paint);
+  if (watch_view_) watch_view_(view, process_);
 
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   window_ = GTK_WINDOW(window);
@@ -210,6 +211,9 @@ int GtkWindowBackend::run(const WindowLaunch& launch) {
                      if (gtk_main_level() > 0) gtk_main_quit();
                    }),
                    this);
+  g_signal_connect(window, "destroy",
+                   G_CALLBACK(+[](GtkWidget*, gpointer open) { static_cast<ReplyGate*>(open)->open = false; }),
+                   gate.get());
 
   webkit_web_view_load_uri(view, launch.address.c_str());
   gtk_widget_show_all(window);
@@ -217,6 +221,7 @@ int GtkWindowBackend::run(const WindowLaunch& launch) {
 
   gtk_main();
 
+  gate->open = false;
   if (window_ != nullptr) gtk_widget_destroy(window);
   return process_.exit_code();
 }

@@ -2,8 +2,9 @@
 #pragma once
 
 #include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
 
-#include <chrono>
+#include <functional>
 
 #include "platform/gtk/gtk_process_control.hpp"
 #include "platform/window.hpp"
@@ -13,15 +14,14 @@ namespace quelmora {
 // Gives a GTK window the title, sizes, colour, position and flags of the settings.
 void apply_window_settings(GtkWindow* window, const WindowSettings& settings);
 
+// Told about the web view once it exists, before it loads anything, with the control that ends
+// the process.
+using ViewWatcher = std::function<void(WebKitWebView* view, ProcessControl& process)>;
+
 class GtkWindowBackend : public WindowBackend {
  public:
-  struct TestHooks {
-    // Ends the process once the first page has loaded and painted, printing the time it took.
-    bool exit_after_first_paint = false;
-    std::chrono::steady_clock::time_point started;
-  };
-
-  GtkWindowBackend(GtkProcessControl& process, TestHooks hooks) : process_(process), hooks_(hooks) {}
+  explicit GtkWindowBackend(GtkProcessControl& process, ViewWatcher watch_view = {})
+      : process_(process), watch_view_(std::move(watch_view)) {}
 
   int run(const WindowLaunch& launch) override;
 
@@ -30,7 +30,7 @@ class GtkWindowBackend : public WindowBackend {
 
  private:
   GtkProcessControl& process_;
-  TestHooks hooks_;
+  ViewWatcher watch_view_;
   GtkWindow* window_ = nullptr;
 };
 

@@ -31,12 +31,33 @@ SpoolerTime fields_of(const SYSTEMTIME& t) {
 
 }  // namespace
 
+std::optional<std::wstring> Win32Spooler::system_powershell() {
+  std::wstring folder(MAX_PATH, L'\0');
+  UINT length = GetSystemDirectoryW(folder.data(), static_cast<UINT>(folder.size()));
+  if (length >= folder.size()) {  // too small: the answer is the room it needs
+    folder.resize(length);
+    length = GetSystemDirectoryW(folder.data(), static_cast<UINT>(folder.size()));
+  }
+  if (length == 0 || length >= folder.size()) {
+    failed();
+    return std::nullopt;
+  }
+  folder.resize(length);
+  return folder + L"\\WindowsPowerShell\\v1.0\\powershell.exe";
+}
+
+void Win32Spooler::begin_call() {
+  SetLastError(0);
+  last_error_ = 0;
+}
+
 bool Win32Spooler::failed() {
   last_error_ = GetLastError();
   return false;
 }
 
 std::optional<std::vector<PrinterEntry>> Win32Spooler::enum_printers() {
+  begin_call();
   constexpr DWORD kFlags = PRINTER_ENUM_LOCAL | PRINTER_ENUM_CONNECTIONS;
   DWORD needed = 0;
   DWORD returned = 0;
@@ -58,6 +79,7 @@ std::optional<std::vector<PrinterEntry>> Win32Spooler::enum_printers() {
 }
 
 std::optional<SpoolerHandle> Win32Spooler::open_printer(const std::string& name) {
+  begin_call();
   std::wstring wide = to_wide(name);
   // A name with a NUL in it would reach the spooler cut short, as some other printer's name.
   if (wide.find(L'\0') != std::wstring::npos) {
@@ -74,6 +96,7 @@ std::optional<SpoolerHandle> Win32Spooler::open_printer(const std::string& name)
 
 std::uint32_t Win32Spooler::start_doc(SpoolerHandle printer, const std::string& document_name,
                                       const std::string& data_type) {
+  begin_call();
   std::wstring name = to_wide(document_name);
   std::wstring type = to_wide(data_type);
   DOC_INFO_1W info{.pDocName = name.data(), .pOutputFile = nullptr, .pDatatype = type.data()};
@@ -83,10 +106,12 @@ std::uint32_t Win32Spooler::start_doc(SpoolerHandle printer, const std::string& 
 }
 
 bool Win32Spooler::start_page(SpoolerHandle printer) {
+  begin_call();
   return StartPagePrinter(as_handle(printer)) || failed();
 }
 
 WriteResult Win32Spooler::write(SpoolerHandle printer, std::span<const std::uint8_t> bytes) {
+  begin_call();
   // One call takes at most 4 GiB; the rest of a larger payload shows as a short write.
   const DWORD size = bytes.size() > MAXDWORD ? MAXDWORD : static_cast<DWORD>(bytes.size());
   DWORD written = 0;
@@ -95,13 +120,23 @@ WriteResult Win32Spooler::write(SpoolerHandle printer, std::span<const std::uint
   return WriteResult{ok, written};
 }
 
-bool Win32Spooler::end_page(SpoolerHandle printer) { return EndPagePrinter(as_handle(printer)) || failed(); }
+bool Win32Spooler::end_page(SpoolerHandle printer) {
+  begin_call();
+  return EndPagePrinter(as_handle(printer)) || failed();
+}
 
-bool Win32Spooler::end_doc(SpoolerHandle printer) { return EndDocPrinter(as_handle(printer)) || failed(); }
+bool Win32Spooler::end_doc(SpoolerHandle printer) {
+  begin_call();
+  return EndDocPrinter(as_handle(printer)) || failed();
+}
 
-bool Win32Spooler::close_printer(SpoolerHandle printer) { return ClosePrinter(as_handle(printer)) || failed(); }
+bool Win32Spooler::close_printer(SpoolerHandle printer) {
+  begin_call();
+  return ClosePrinter(as_handle(printer)) || failed();
+}
 
 PrinterRead Win32Spooler::get_printer(SpoolerHandle printer) {
+  begin_call();
   DWORD needed = 0;
   GetPrinterW(as_handle(printer), 2, nullptr, 0, &needed);
   if (needed == 0) return PrinterRead{PrinterRead::Kind::kNoData, {}};
@@ -118,6 +153,7 @@ PrinterRead Win32Spooler::get_printer(SpoolerHandle printer) {
 }
 
 JobsRead Win32Spooler::enum_jobs(SpoolerHandle printer) {
+  begin_call();
   constexpr DWORD kMaxJobs = 65535;
   DWORD needed = 0;
   DWORD returned = 0;
@@ -138,6 +174,7 @@ JobsRead Win32Spooler::enum_jobs(SpoolerHandle printer) {
 }
 
 bool Win32Spooler::delete_job(SpoolerHandle printer, std::uint32_t job_id) {
+  begin_call();
   return SetJobW(as_handle(printer), job_id, 0, nullptr, JOB_CONTROL_DELETE) || failed();
 }
 
@@ -148,17 +185,23 @@ std::uint64_t Win32Spooler::now_file_time() {
 }
 
 RepairRun Win32Spooler::run_elevated_repair(const std::string& printer_name, std::uint32_t wait_ms) {
+  begin_call();
+  const auto powershell = system_powershell();
+  if (!powershell) return RepairRun{RepairRun::Kind::kRefused, last_error_};
   const std::wstring parameters = to_wide(printer_repair_parameters(printer_name));
   SHELLEXECUTEINFOW shell{};
   shell.cbSize = sizeof shell;
   shell.fMask = SEE_MASK_NOCLOSEPROCESS;
   shell.hwnd = nullptr;
   shell.lpVerb = L"runas";  // asks the user for administrator consent
-  shell.lpFile = L"powershell.exe";
+  shell.lpFile = powershell->c_str();
   shell.lpParameters = parameters.c_str();
   shell.lpDirectory = nullptr;
   shell.nShow = SW_HIDE;
-  if (!ShellExecuteExW(&shell)) return RepairRun{RepairRun::Kind::kRefused, GetLastError()};
+  if (!ShellExecuteExW(&shell)) {
+    failed();
+    return RepairRun{RepairRun::Kind::kRefused, last_error_};
+  }
   if (shell.hProcess == nullptr) return RepairRun{RepairRun::Kind::kStartedUnwatched, 0};
 
   WaitForSingleObject(shell.hProcess, wait_ms);

@@ -2,6 +2,9 @@
 // through an elevated Windows PowerShell.
 #pragma once
 
+#include <optional>
+#include <string>
+
 #include "platform/spooler.hpp"
 
 namespace quelmora {
@@ -25,6 +28,13 @@ class Win32Spooler : public Spooler {
   RepairRun run_elevated_repair(const std::string& printer_name, std::uint32_t wait_ms) override;
 
  private:
+  // Windows PowerShell in the system folder, by its full path: a bare name would be looked up
+  // along the search path, where a program of that name planted in any of its folders would run
+  // with the administrator rights the user grants. Nothing when the folder cannot be read.
+  std::optional<std::wstring> system_powershell();
+  // Clears the thread's error code and ours before a winspool call: a call that fails without
+  // setting one must not report what an earlier call left there.
+  void begin_call();
   // Keeps the thread's error code of the call that just failed, before anything else can change it.
   bool failed();
 
