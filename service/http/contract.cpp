@@ -28,6 +28,15 @@ ApiError coded_error(int status, std::string message, std::string error_code, st
                                {"reason", std::move(reason)}});
 }
 
+ApiError coded_error(int status, std::string message, std::string error_code, std::string reason, json extra) {
+  json detail = json::object();
+  for (auto& [name, value] : extra.items()) detail[name] = std::move(value);
+  detail["message"] = std::move(message);
+  detail["error_code"] = std::move(error_code);
+  detail["reason"] = std::move(reason);
+  return ApiError(status, std::move(detail));
+}
+
 void send_json(httplib::Response& res, int status, const json& body) {
   res.status = status;
   // Replacing bad bytes keeps one odd stored text from turning every later answer into a 500.

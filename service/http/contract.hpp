@@ -2,7 +2,8 @@
 
 // How every /api answer looks. Errors carry `detail` in exactly one of three forms, each made by
 // one helper below: a text shown as is, a list of field errors ({loc, msg}), or an object
-// with message, error_code and reason. Handlers throw ApiError; the request wrapper answers it.
+// with message, error_code and reason (and fields of its own where the client acts on them).
+// Handlers throw ApiError; the request wrapper answers it.
 
 #include <httplib.h>
 
@@ -54,6 +55,9 @@ struct FieldError {
 ApiError text_error(int status, std::string text);
 ApiError field_errors(std::vector<FieldError> errors, int status = 422);
 ApiError coded_error(int status, std::string message, std::string error_code, std::string reason);
+// The same with more fields beside those three (e.g. the lines of a cart a conflict is about);
+// `extra` is an object and cannot replace them.
+ApiError coded_error(int status, std::string message, std::string error_code, std::string reason, json extra);
 
 void send_json(httplib::Response& res, int status, const json& body);
 void send_error(httplib::Response& res, const ApiError& error);

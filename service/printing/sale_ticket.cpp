@@ -138,6 +138,7 @@ std::string sale_ticket_bytes(const TicketSale& sale, const TicketShop& shop, co
     paragraph(out, document_name(*sale.document_type) + " N° " + std::to_string(*sale.document_folio), width);
   }
   if (sale.status == "cancelled") paragraph(out, "VENTA ANULADA", width);
+  if (sale.status == "payment_rejected") paragraph(out, "PAGO RECHAZADO", width);
   if (sale.status == "pending_payment") paragraph(out, "PAGO PENDIENTE", width);
   const std::string when = santiago_date_time(sale.created_at);
   if (!when.empty()) paragraph(out, when, width);

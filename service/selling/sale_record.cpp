@@ -87,6 +87,7 @@ FROM sale_items i LEFT JOIN products p ON p.id = i.product_id
 WHERE i.sale_id = ? ORDER BY i.id)sql");
   items.bind_all(sale_id);
   json list = json::array();
+  std::int64_t line_discounts = 0;
   while (items.step()) {
     // Lines written before bulk lines were marked know their mode only from the product.
     const bool bulk = items.int_at(6) != 0 || (!items.null_at(16) && items.text_at(16) == "bulk");
@@ -108,8 +109,13 @@ WHERE i.sale_id = ? ORDER BY i.id)sql");
         {"delivery_status", items.text_at(14)},
         {"delivery_notes", opt(items.opt_text_at(15))},
     });
+    line_discounts += items.int_at(10);
   }
   sale["items"] = std::move(list);
+  // What the ticket's "Descuento" line reads: the lines' own discounts, the discount on the whole
+  // sale and the points reward.
+  sale["discount_total"] = line_discounts + sale["global_discount"].get<std::int64_t>() +
+                           sale["points_discount"].get<std::int64_t>();
 
   Stmt pays = db.prepare("SELECT method, amount, note, card_type FROM sale_payments WHERE sale_id = ? ORDER BY id");
   pays.bind_all(sale_id);

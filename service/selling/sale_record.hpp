@@ -15,6 +15,7 @@ namespace quelmora::service {
 // fields, or nothing when it does not exist in that company:
 //   id, sale_number, status, channel, branch_id, branch_name, created_at, paid_at, rejected_at,
 //   subtotal, global_discount, points_redeemed, points_discount, points_earned, total,
+//   discount_total (the lines' discounts, the global discount and the points reward),
 //   subtotal_net, tax_amount, payment_method, payments [{method, amount, note, card_type}],
 //   items [{id, item_type, product_id, product_name, sku, quantity, sale_mode, sale_unit,
 //           unit_price, gross, discount, line_total, stock_branch_id, sell_without_stock,

@@ -1,4 +1,4 @@
-// Money rounding, RUT and EAN-13 check digits, device labels and e-mail addresses.
+// Checked whole numbers, money rounding, RUT and EAN-13 check digits, device labels and e-mail addresses.
 
 #include <gtest/gtest.h>
 
@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "auth/device_label.hpp"
+#include "common/checked_numbers.hpp"
 #include "common/ean13.hpp"
 #include "common/email_address.hpp"
 #include "common/money.hpp"
@@ -51,6 +52,58 @@ TEST(Rounding, RefundMirrorsSaleAndInvalidInputThrows) {
   }
   EXPECT_THROW(round_half_away(1, 0), std::invalid_argument);
   EXPECT_THROW(round_half_away(kMin, -1), std::overflow_error);
+}
+
+TEST(CheckedNumbers, SumsAndProductsReportOverflowInsteadOfWrapping) {
+  EXPECT_EQ(checked_mul(10'000'000'000, 1'000'000), 10'000'000'000'000'000);
+  EXPECT_EQ(checked_mul(5'000'000'000'000'000, 1'000'000'000), std::nullopt);
+  EXPECT_EQ(checked_mul(kMin, -1), std::nullopt);
+  EXPECT_EQ(checked_mul(-3, 4), -12);
+  EXPECT_EQ(checked_add(kMax, 1), std::nullopt);
+  EXPECT_EQ(checked_add(kMin, -1), std::nullopt);
+  EXPECT_EQ(checked_add(kMax - 1, 1), kMax);
+}
+
+TEST(CheckedNumbers, WholeNumbersAreReadWithinTheirLimitsWithoutCastingAHugeDouble) {
+  struct Case {
+    json value;
+    std::optional<std::int64_t> expected;
+  };
+  const std::vector<Case> cases{
+      {json(2000), 2000},
+      {json(2000.0), 2000},
+      {json(2000.5), std::nullopt},
+      {json(-1), std::nullopt},
+      {json(0), 0},
+      {json(5000), 5000},
+      {json(5001), std::nullopt},
+      {json(1e300), std::nullopt},
+      {json(-1e300), std::nullopt},
+      {json(9.2233720368547758e18), std::nullopt},
+      {json::parse("18446744073709551615"), std::nullopt},
+      {json("100"), std::nullopt},
+      {json(true), std::nullopt},
+      {json(nullptr), std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(whole_number(c.value, 0, 5000), c.expected) << c.value.dump();
+  EXPECT_EQ(whole_number(json(kMax), kMin, kMax), kMax);
+  EXPECT_EQ(whole_number(json(kMin), kMin, kMax), kMin);
+  EXPECT_EQ(whole_number(json(9.2233720368547758e18), kMin, kMax), std::nullopt);
+  EXPECT_EQ(whole_number(json(-9.2233720368547758e18), kMin, kMax), kMin);
+}
+
+TEST(CheckedNumbers, QuantitiesInThousandths) {
+  struct Case {
+    json value;
+    std::optional<std::int64_t> expected;
+  };
+  const std::vector<Case> cases{
+      {json(1), 1000},         {json(1.25), 1250},           {json(1.005), 1005},       {json(0.001), 1},
+      {json(1.0005), std::nullopt}, {json(0), std::nullopt}, {json(-1), std::nullopt},  {json(1000), 1'000'000},
+      {json(1000.001), std::nullopt}, {json(1e300), std::nullopt}, {json("1"), std::nullopt},
+      {json::parse("18446744073709551615"), std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(thousandths_of(c.value, 1000), c.expected) << c.value.dump();
 }
 
 TEST(Rut, CheckDigitsAndFormatting) {

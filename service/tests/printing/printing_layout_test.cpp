@@ -199,6 +199,24 @@ TEST(SaleTicket, ExchangeCreditShowsWhatIsTakenAndTheCreditInsteadOfNetAndTax) {
   EXPECT_FALSE(contains(p, "IVA (19%)"));
 }
 
+TEST(SaleTicket, ASaleThatWasNotPaidSaysSoUnderItsNumber) {
+  struct Case {
+    const char* status;
+    const char* mark;
+  };
+  const char* marks[] = {"VENTA ANULADA", "PAGO RECHAZADO", "PAGO PENDIENTE"};
+  for (const Case& c : {Case{"cancelled", "VENTA ANULADA"}, Case{"payment_rejected", "PAGO RECHAZADO"},
+                        Case{"pending_payment", "PAGO PENDIENTE"}, Case{"paid", nullptr}}) {
+    SCOPED_TRACE(c.status);
+    TicketSale s = sale();
+    s.status = c.status;
+    const Printed p = run_printer(sale_ticket_bytes(s, shop(), settings(42)));
+    for (const char* mark : marks) {
+      EXPECT_EQ(has_line(p, mark), c.mark != nullptr && std::string(c.mark) == mark) << mark;
+    }
+  }
+}
+
 TEST(SaleTicket, LineSpacingIsTheExplicitOneOrTheDensitysPreset) {
   struct Case {
     std::string density;

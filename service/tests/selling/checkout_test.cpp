@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "common/rut.hpp"
+#include "selling/checkout_fixture.hpp"
 #include "support/support.hpp"
 #include "tax_documents/sii_simulation.hpp"
 
@@ -49,96 +50,6 @@ std::string pdf_text(const std::string& pdf) {
   }
   return out;
 }
-
-class Checkout : public ::testing::Test {
- protected:
-  RunningService svc_;
-  std::string cashier_ = svc_.login("caja@tienda-demo.cl");
-  std::string owner_ = svc_.login("duena@tienda-demo.cl");
-  std::unique_ptr<Db> db_ = svc_.open_db();
-  std::int64_t matriz_ = *db_->scalar("SELECT id FROM branches WHERE name = 'Casa Matriz'");
-  std::int64_t centro_ = *db_->scalar("SELECT id FROM branches WHERE name = 'Sucursal Centro'");
-  std::int64_t bodega_ = *db_->scalar("SELECT id FROM branches WHERE name = 'Bodega'");
-  int keys_ = 0;
-
-  // A product of the demo shop with a known price and stock in Casa Matriz.
-  std::int64_t product(std::int64_t price, bool bulk = false, std::int64_t stock = 100'000) {
-    static int n = 0;
-    ++n;
-    db_->run(
-        "INSERT INTO products (company_id, name, sku, price, sale_mode, sale_unit, created_at, updated_at) "
-        "VALUES (1, ?, ?, ?, ?, ?, '2026-01-01T00:00:00Z', '2026-01-01T00:00:00Z')",
-        "Producto de prueba " + std::to_string(n), "TEST-" + std::to_string(n), price, bulk ? "bulk" : "unit",
-        bulk ? std::optional<std::string>("kg") : std::nullopt);
-    const auto id = db_->last_insert_id();
-    db_->run("INSERT INTO product_stock (product_id, branch_id, quantity) VALUES (?, ?, ?)", id, matriz_, stock);
-    return id;
-  }
-  std::int64_t stock(std::int64_t product_id, std::int64_t branch) {
-    return db_->scalar("SELECT quantity FROM product_stock WHERE product_id = ? AND branch_id = ?", product_id, branch)
-        .value_or(0);
-  }
-  void open_register(std::int64_t branch, std::int64_t amount = 20000) {
-    const auto a = svc_.post("/api/cash/sessions", json{{"branch_id", branch}, {"opening_amount", amount}, {"notes", nullptr}},
-                             cashier_);
-    ASSERT_EQ(a.status, 201) << a.body.dump();
-  }
-  static json line(std::int64_t product_id, json quantity, json extra = json::object()) {
-    json l{{"item_type", "catalog"}, {"product_id", product_id}, {"quantity", quantity}, {"stock_branch_id", nullptr},
-           {"delivery_status", "delivered"}, {"delivery_notes", nullptr}, {"discount_value", 0},
-           {"discount_type", "amount"}, {"sell_without_stock", false}};
-    for (const auto& [k, v] : extra.items()) l[k] = v;
-    return l;
-  }
-  // A createSale body as the screen builds it, paid in cash.
-  json sale_body(json items, std::int64_t cash, json extra = json::object()) {
-    json body{{"items", std::move(items)},
-              {"payments", cash > 0 ? json::array({json{{"method", "cash"}, {"amount", cash}, {"note", nullptr}}})
-                                    : json::array()},
-              {"payment_method", "cash"},
-              {"discount_value", 0},
-              {"discount_type", "amount"},
-              {"points_redeem", 0},
-              {"skip_dte", false},
-              {"skip_dte_reason", nullptr},
-              {"branch_id", matriz_},
-              {"seller_id", nullptr},
-              {"document_type", "boleta"},
-              {"customer_rut", nullptr},
-              {"customer_name", nullptr},
-              {"customer_giro", nullptr},
-              {"customer_address", nullptr},
-              {"customer_comuna", nullptr},
-              {"customer_id", nullptr},
-              {"delivery_method", nullptr},
-              {"pickup_branch_id", nullptr},
-              {"shipping_address", nullptr},
-              {"shipping_cost", nullptr},
-              {"awaiting_payment", true},
-              {"idempotency_key", "key-" + std::to_string(++keys_)}};
-    for (const auto& [k, v] : extra.items()) body[k] = v;
-    return body;
-  }
-  RunningService::Answer create(const json& body, const std::string& token = "") {
-    return svc_.post("/api/sales", body, token.empty() ? cashier_ : token);
-  }
-  json created(const json& body, const std::string& token = "") {
-    const auto a = create(body, token);
-    EXPECT_EQ(a.status, 201) << a.body.dump();
-    return a.body;
-  }
-  RunningService::Answer confirm(std::int64_t id, const std::string& token = "") {
-    return svc_.post("/api/sales/" + std::to_string(id) + "/confirm-payment", json::object(),
-                     token.empty() ? cashier_ : token);
-  }
-  RunningService::Answer reject(std::int64_t id) {
-    return svc_.post("/api/sales/" + std::to_string(id) + "/reject-payment", json::object(), cashier_);
-  }
-  std::int64_t count(const std::string& sql) { return db_->scalar(sql).value_or(-1); }
-  void set_settings(const std::string& settings_json) {
-    db_->run("UPDATE companies SET settings = json_patch(settings, ?) WHERE id = 1", settings_json);
-  }
-};
 
 TEST_F(Checkout, TotalsAgreeWithTheCountersTableOfCases) {
   const json cases = read_fixture(QUELMORA_SALE_PRICING_CASES)["cases"];
@@ -405,18 +316,41 @@ TEST_F(Checkout, ManySalesCreatedAtOnceAllSucceedEachExactlyOnce) {
             kThreads);
 }
 
-TEST_F(Checkout, SkippingTheReceiptNeedsAnOwnerOrTheShopsPermission) {
+TEST_F(Checkout, SkippingTheReceiptIsTheOwnersOnlyWhenTheShopAllowsItAndIssuesDocuments) {
   open_register(matriz_);
   const auto p = product(3000);
   const json skip{{"skip_dte", true}, {"skip_dte_reason", "  Venta interna  "}};
-  EXPECT_EQ(create(sale_body(json::array({line(p, 1)}), 3000, skip)).status, 403);
-  const json owners = created(sale_body(json::array({line(p, 1)}), 3000, skip), owner_);
-  EXPECT_EQ(owners["skip_dte_reason"], "Venta interna");
-  const auto paid = confirm(owners["id"].get<std::int64_t>(), owner_);
-  EXPECT_EQ(paid.body["status"], "paid");
-  EXPECT_TRUE(paid.body["dte_emision"].is_null());
-  set_settings(R"({"allow_skip_dte": true})");
-  EXPECT_EQ(create(sale_body(json::array({line(p, 1)}), 3000, skip)).status, 201);
+  struct Case {
+    const char* who;
+    bool allow_skip;
+    bool dte_enabled;
+    int status;
+  };
+  const std::vector<Case> cases{
+      {"cashier", false, true, 403}, {"cashier", true, true, 403}, {"owner", false, true, 403},
+      {"owner", true, false, 403},   {"cashier", true, false, 403}, {"owner", true, true, 201},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.who) + (c.allow_skip ? " allowed" : "") + (c.dte_enabled ? " dte" : ""));
+    set_settings(json{{"allow_skip_dte", c.allow_skip}, {"dte_enabled", c.dte_enabled}}.dump());
+    const auto before = count("SELECT COUNT(*) FROM sales");
+    const auto answer = create(sale_body(json::array({line(p, 1)}), 3000, skip),
+                               std::string(c.who) == "owner" ? owner_ : cashier_);
+    ASSERT_EQ(answer.status, c.status) << answer.body.dump();
+    if (c.status == 403) {
+      ASSERT_TRUE(answer.body["detail"].is_string()) << answer.body.dump();
+      EXPECT_NE(answer.body["detail"].get<std::string>().find("sin boleta"), std::string::npos);
+      EXPECT_EQ(count("SELECT COUNT(*) FROM sales"), before);
+      continue;
+    }
+    EXPECT_EQ(answer.body["skip_dte_reason"], "Venta interna");
+    const auto paid = confirm(answer.body["id"].get<std::int64_t>(), owner_);
+    EXPECT_EQ(paid.body["status"], "paid");
+    EXPECT_TRUE(paid.body["dte_emision"].is_null());
+  }
+  // Not skipping needs nobody's permission.
+  set_settings(R"({"allow_skip_dte": false, "dte_enabled": true})");
+  EXPECT_EQ(create(sale_body(json::array({line(p, 1)}), 3000, {{"skip_dte", false}})).status, 201);
 }
 
 TEST_F(Checkout, FailedEmissionLeavesTheSalePaidWithTheSiisMessage) {
@@ -437,9 +371,10 @@ TEST_F(Checkout, FailedEmissionLeavesTheSalePaidWithTheSiisMessage) {
 TEST_F(Checkout, StockIsCheckedWhereItLeavesFromUnlessSoldWithoutStock) {
   open_register(matriz_);
   const auto p = product(1990, false, 2);
-  EXPECT_EQ(create(sale_body(json::array({line(p, 3)}), 3 * 1990)).status, 422);
+  // Stock that ran out since the catalogue was read: the counter asks the seller about it.
+  EXPECT_EQ(create(sale_body(json::array({line(p, 3)}), 3 * 1990)).status, 409);
   // From the warehouse, which has none.
-  EXPECT_EQ(create(sale_body(json::array({line(p, 1, {{"stock_branch_id", bodega_}})}), 1990)).status, 422);
+  EXPECT_EQ(create(sale_body(json::array({line(p, 1, {{"stock_branch_id", bodega_}})}), 1990)).status, 409);
   db_->run("INSERT INTO product_stock (product_id, branch_id, quantity) VALUES (?, ?, 4)", p, bodega_);
   const json from_bodega = created(sale_body(json::array({line(p, 3, {{"stock_branch_id", bodega_}})}), 3 * 1990));
   ASSERT_EQ(confirm(from_bodega["id"].get<std::int64_t>()).status, 200);
