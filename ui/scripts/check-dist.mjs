@@ -218,7 +218,7 @@ function checkFirstVisit(files) {
   if (visit.scriptGzip > SCRIPT_GOAL) {
     fail(
       `a first visit to the counter downloads ${kB(visit.scriptGzip)} of script (gzip), more than ${kB(SCRIPT_GOAL)}: ` +
-        `the start script with the ${screens} screens (${visit.scripts.map((entry) => entry.file).join(', ')})`,
+        `the start script with the sign-in page and the ${screens} screens (${visit.scripts.map((entry) => entry.file).join(', ')})`,
     );
   }
   if (visit.fontBytes > FONT_GOAL) {

@@ -1,5 +1,6 @@
-// What a first visit to the counter downloads from a build: the start page's script, the sign-in
-// pages' and the counter's files, everything those import, and the fonts the style sheet names.
+// What a first visit to the counter downloads from a build: the start page's script (which holds
+// the sign-in page), the counter's files, everything those import, and the fonts the style sheet
+// names.
 // The build check holds it to the goals below and `make bench` prints it.
 
 import { readFileSync } from 'node:fs';
@@ -12,8 +13,8 @@ export const SCRIPT_GOAL = 180_000;
 /** Fonts that the counter may fetch: every face the style sheet declares. */
 export const FONT_GOAL = 120_000;
 
-/** The subsystems whose screens that visit opens: the sign-in pages and the counter. */
-export const FIRST_VISIT_SCREENS = ['auth', 'selling'];
+/** The subsystems whose screens that visit opens besides the start script's: the counter. */
+export const FIRST_VISIT_SCREENS = ['selling'];
 
 export const screensPattern = (subsystem) => new RegExp(`^assets/${subsystem}-screens-[A-Za-z0-9_-]+\\.js$`);
 

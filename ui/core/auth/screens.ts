@@ -1,6 +1,5 @@
-// The sign-in, recovery, approval and support pages, loaded together the first time one of them
-// opens: a signed-in cashier at the counter never downloads them.
-export { LoginPage } from './LoginPage';
+// The registration, recovery, approval and support pages, loaded together the first time one of
+// them opens (the sign-in page itself comes with the start script).
 export { MobileApprovalPage } from './MobileApprovalPage';
 export { RecoverAccessPage } from './RecoverAccessPage';
 export { RecoverPasswordPage } from './RecoverPasswordPage';

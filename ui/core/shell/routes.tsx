@@ -3,6 +3,7 @@ import { type ReactNode, Suspense } from 'react';
 import { Navigate, Route, Routes, useLocation, useParams } from 'react-router';
 import { FullScreenLoading } from '../auth/AuthLayout';
 import { RequireSignedIn, RequireSignedOut } from '../auth/guards';
+import { LoginPage } from '../auth/LoginPage';
 import { PlaceholderPage } from '../pages/PlaceholderPage';
 import { RequireOnboarding, RequireRole, SignedInArea } from './guards';
 import { lazyScreen } from './lazyScreen';
@@ -10,13 +11,14 @@ import { MainLayout } from './MainLayout';
 import { SETTINGS_GROUPS } from './navigation';
 import { SettingsLayout } from './SettingsLayout';
 
-// Each subsystem's screens arrive in one file of their own the first time one of them opens.
+// Each subsystem's screens arrive in one file of their own the first time one of them opens. The
+// sign-in page comes with the start script instead: it opens every visit that is not signed in,
+// and it shows at once, never behind a loading step.
 const authScreens = () => import('../auth/screens');
 const pageScreens = () => import('../pages/screens');
 const sellingScreens = () => import('../../selling/screens');
 const printingScreens = () => import('../../printing/screens');
 
-const LoginPage = lazyScreen(authScreens, 'LoginPage');
 const MobileApprovalPage = lazyScreen(authScreens, 'MobileApprovalPage');
 const RecoverAccessPage = lazyScreen(authScreens, 'RecoverAccessPage');
 const RecoverPasswordPage = lazyScreen(authScreens, 'RecoverPasswordPage');
