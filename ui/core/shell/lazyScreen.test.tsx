@@ -2,7 +2,7 @@ import { act, render, screen, within } from '@testing-library/react';
 import { Suspense } from 'react';
 import { describe, expect, it, vi } from 'vitest';
 import { withAuthService } from '../auth/test-render';
-import { lazyScreen } from './lazyScreen';
+import { lazyScreen, preloadScreens } from './lazyScreen';
 import { renderShell, SHOP_OWNER } from './test-support';
 
 // The counter and the printing settings stand in for any screen still on its way: each waits for
@@ -43,6 +43,10 @@ function ArrivedPage() {
   return <p>la pantalla</p>;
 }
 
+function OtherPage() {
+  return <p>otra pantalla</p>;
+}
+
 describe('screens that arrive later', () => {
   it('are fetched on first show, with the fallback meanwhile', async () => {
     let arrive: (screens: { Page: () => React.JSX.Element }) => void = () => {};
@@ -66,6 +70,32 @@ describe('screens that arrive later', () => {
     await act(async () => arrive({ Page: ArrivedPage }));
     expect(screen.getByText('la pantalla')).toBeInTheDocument();
     expect(screen.queryByText('esperando')).toBeNull();
+  });
+
+  it('of a module already here show at once, without the fallback, and fetch nothing more', async () => {
+    const load = vi.fn(() => Promise.resolve({ Page: ArrivedPage, Other: OtherPage }));
+    const First = lazyScreen(load, 'Page');
+    const Second = lazyScreen(load, 'Other');
+
+    // Fetched ahead: the first screen never shows the fallback.
+    await preloadScreens(load);
+    const first = render(
+      <Suspense fallback={<p>esperando</p>}>
+        <First />
+      </Suspense>,
+    );
+    expect(screen.getByText('la pantalla')).toBeInTheDocument();
+    expect(screen.queryByText('esperando')).toBeNull();
+    first.unmount();
+
+    // Another screen of the same module: already here as well.
+    render(
+      <Suspense fallback={<p>esperando</p>}>
+        <Second />
+      </Suspense>,
+    );
+    expect(screen.getByText('otra pantalla')).toBeInTheDocument();
+    expect(load).toHaveBeenCalledTimes(1);
   });
 
   it.each([

@@ -10,15 +10,11 @@ import { lazyScreen } from './lazyScreen';
 import { MainLayout } from './MainLayout';
 import { SETTINGS_GROUPS } from './navigation';
 import { SettingsLayout } from './SettingsLayout';
+import { authScreens, pageScreens, printingScreens, sellingScreens } from './screenModules';
 
 // Each subsystem's screens arrive in one file of their own the first time one of them opens. The
 // sign-in page comes with the start script instead: it opens every visit that is not signed in,
 // and it shows at once, never behind a loading step.
-const authScreens = () => import('../auth/screens');
-const pageScreens = () => import('../pages/screens');
-const sellingScreens = () => import('../../selling/screens');
-const printingScreens = () => import('../../printing/screens');
-
 const MobileApprovalPage = lazyScreen(authScreens, 'MobileApprovalPage');
 const RecoverAccessPage = lazyScreen(authScreens, 'RecoverAccessPage');
 const RecoverPasswordPage = lazyScreen(authScreens, 'RecoverPasswordPage');
