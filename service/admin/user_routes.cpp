@@ -136,16 +136,8 @@ void register_user_routes(Router& router) {
   router.get("/api/users/sellers", Access::SignedIn, [](RequestContext& ctx) {
     const std::int64_t branch_id = branch_param(ctx);
     const CompanyScope scope = ctx.scope();
-    scope.require_branch(branch_id);
-    Stmt s = ctx.db().prepare(R"sql(
-SELECT id, full_name, role FROM users
-WHERE company_id = ? AND is_active = 1 AND is_platform_admin = 0
-  AND (role = 'owner' OR default_branch_id = ?)
-ORDER BY full_name COLLATE NOCASE, id)sql");
-    s.bind_all(scope.company_id(), branch_id);
-    json list = json::array();
-    while (s.step()) list.push_back(json{{"id", s.int_at(0)}, {"full_name", s.text_at(1)}, {"role", s.text_at(2)}});
-    send_json(ctx.res, 200, list);
+    scope.require_branch_for_caller(branch_id);
+    send_json(ctx.res, 200, scope.branch_sellers(branch_id));
   });
 }
 

@@ -7,6 +7,7 @@
 
 #include "cash/cash_sessions.hpp"
 #include "common/clock.hpp"
+#include "common/company_scope.hpp"
 #include "common/money.hpp"
 #include "common/money_text.hpp"
 #include "common/rut.hpp"
@@ -171,6 +172,8 @@ json create_sale(Db& db, const AuthContext& auth, const json& company, const jso
   }
   fields.check();
 
+  const CompanyScope scope(db, auth);
+  scope.require_branch_for_caller(*branch_id);
   require_counter_branch(db, auth.company_id, *branch_id);
   const bool dte_enabled = setting_true(company, "dte_enabled", false);
 
@@ -192,9 +195,10 @@ json create_sale(Db& db, const AuthContext& auth, const json& company, const jso
     }
     if (document_type == "factura") errors.push_back({at({"skip_dte"}), "Una factura siempre se emite."});
   }
-  if (seller_id && !db.scalar("SELECT 1 FROM users WHERE id = ? AND company_id = ? AND is_active = 1", *seller_id,
-                              auth.company_id)) {
-    errors.push_back({at({"seller_id"}), "El vendedor no es de esta empresa."});
+  // The same people the counter offers for this branch: a sale credited elsewhere would pay
+  // someone else's commission.
+  if (seller_id && !scope.is_branch_seller(*seller_id, *branch_id)) {
+    errors.push_back({at({"seller_id"}), "Esa persona no vende en esta sucursal. Elige a quién atendió de la lista."});
   }
   if (customer_id && !db.scalar("SELECT 1 FROM customers WHERE id = ? AND company_id = ? AND is_active = 1",
                                 *customer_id, auth.company_id)) {
@@ -292,9 +296,13 @@ json create_sale(Db& db, const AuthContext& auth, const json& company, const jso
     } else if (*delivery_method == "pickup") {
       if (!pickup_branch_id) {
         errors.push_back({at({"pickup_branch_id"}), "Elige la sucursal donde el cliente va a retirar."});
-      } else if (!db.scalar("SELECT 1 FROM branches WHERE id = ? AND company_id = ?", *pickup_branch_id,
-                            auth.company_id)) {
+      } else if (const auto takes = db.scalar("SELECT is_pickup_location FROM branches WHERE id = ? AND company_id = ?",
+                                              *pickup_branch_id, auth.company_id);
+                 !takes) {
         errors.push_back({at({"pickup_branch_id"}), "La sucursal de retiro no es de esta empresa."});
+      } else if (*takes == 0) {
+        errors.push_back({at({"pickup_branch_id"}),
+                          "Esa sucursal no recibe retiros. Elige otra o actívala en Configuración → Sucursales."});
       }
       shipping_address.reset();
       shipping_cost.reset();
