@@ -93,7 +93,11 @@ void register_recovery_routes(Router& router) {
     const std::string password = fields.required_secret("password", "Ingresa la nueva contraseña.");
     fields.check();
     if (count_characters(password) < 8) throw text_error(422, kShortPassword);
-    const std::string password_hash = hash_secret(password);
+    std::string password_hash;
+    {
+      const PasswordWork::Slot slot = ctx.state.passwords.work.enter();
+      password_hash = hash_secret(password);
+    }
 
     Db& db = ctx.db();
     Transaction tx(db);
@@ -183,9 +187,12 @@ void register_recovery_routes(Router& router) {
     if (!email) throw text_error(422, "Ingresa un correo válido.");
     Db& db = ctx.db();
     const Config& config = ctx.state.config;
-    if (!password_matches(db, ctx.auth().user_id, password)) {
-      throw text_error(401, "La contraseña actual no es correcta.");
+    bool matches = false;
+    {
+      const PasswordWork::Slot slot = ctx.state.passwords.work.enter();
+      matches = password_matches(db, ctx.auth().user_id, password);
     }
+    if (!matches) throw text_error(401, "La contraseña actual no es correcta.");
     Transaction tx(db);
     const auto account = active_account(db, "id", std::to_string(ctx.auth().user_id));
     if (!account) throw text_error(404, texts::kNotFound);

@@ -63,13 +63,12 @@ void register_auth_routes(Router& router) {
 
     Db& db = ctx.db();
     const Config& config = ctx.state.config;
-    check_sign_in_allowed(db, config, email);
-    const auto user_id = check_credentials(db, email, password);
-    if (!user_id) {
-      record_sign_in_failure(db, config, email);
-      throw text_error(401, kWrongCredentials);
-    }
-    clear_sign_in_failures(db, email);
+    std::optional<std::int64_t> user_id;
+    attempt_password(db, config, ctx.state.passwords, email, [&] {
+      user_id = check_credentials(db, email, password);
+      return user_id.has_value();
+    });
+    if (!user_id) throw text_error(401, kWrongCredentials);
 
     if (db.scalar("SELECT require_mobile_login_approval FROM users WHERE id = ?", *user_id).value_or(0) != 0) {
       // A browser that still holds a session of this user is the one asking: it may not approve
@@ -181,7 +180,11 @@ void register_auth_routes(Router& router) {
     }
     const auto email = normalize_email(email_text);
     if (!email) throw text_error(422, "Ingresa un correo válido.");
-    const std::string password_hash = hash_secret(password);
+    std::string password_hash;
+    {
+      const PasswordWork::Slot slot = ctx.state.passwords.work.enter();
+      password_hash = hash_secret(password);
+    }
 
     Db& db = ctx.db();
     Transaction tx(db);
