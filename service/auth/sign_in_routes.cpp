@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "auth/device_label.hpp"
+#include "auth/helper_limits.hpp"
 #include "auth/mobile_approvals.hpp"
 #include "auth/sign_in_guard.hpp"
 #include "common/clock.hpp"
@@ -92,15 +93,19 @@ void register_auth_routes(Router& router) {
     fields.check();
     Db& db = ctx.db();
     const Config& config = ctx.state.config;
-    const auto user_id = db.scalar("SELECT id FROM users WHERE email = ? COLLATE NOCASE AND is_active = 1", email);
-    if (!user_id) {
-      // The same answer as for an account, so the page does not tell which addresses exist; its
-      // token leads nowhere and its status poll answers "not found" (expired).
+    count_helper_request(db, config, SignInHelper::PhoneApproval, email, ctx.req.remote_addr);
+    // The same answer as for an account, so the page does not tell which addresses exist; its
+    // token leads nowhere and its status poll answers "not found" (expired).
+    auto send_decoy = [&] {
       json decoy = pending_answer(PendingLogin{new_token(),
                                                fmt::format("{}/desbloquear/{}", config.public_origin, new_token()),
                                                iso_utc(std::chrono::system_clock::now() + config.approval_lifetime)});
       decoy.erase("requires_mobile_approval");
       send_json(ctx.res, 200, decoy);
+    };
+    const auto user_id = db.scalar("SELECT id FROM users WHERE email = ? COLLATE NOCASE AND is_active = 1", email);
+    if (!user_id) {
+      send_decoy();
       return;
     }
     const SessionOrigin origin = origin_of(ctx);
@@ -108,8 +113,17 @@ void register_auth_routes(Router& router) {
     const ApprovalRequester requester{
         asking && asking->user_id == *user_id ? std::optional(asking->session_id) : std::nullopt, origin.device_label,
         origin.ip};
-    const PendingLogin pending = start_login_approval(db, config, *user_id, requester);
-    json answer = pending_answer(pending);
+    std::optional<PendingLogin> pending;
+    try {
+      pending = start_login_approval(db, config, *user_id, requester);
+    } catch (const ApiError& e) {
+      // A refusal only an account can get (too many requests already waiting) would tell that the
+      // address has one: it gets the unknown address's answer, and the phone nothing new.
+      if (e.status() != 429) throw;
+      send_decoy();
+      return;
+    }
+    json answer = pending_answer(*pending);
     answer.erase("requires_mobile_approval");
     send_json(ctx.res, 200, answer);
   });
