@@ -26,6 +26,9 @@ std::map<int, int> in_parallel(const RunningService& svc, int count,
   for (int i = 0; i < count; ++i) {
     threads.emplace_back([&, i] {
       auto cli = svc.client();
+      // Many connections at once on a busy machine: a dropped first SYN is sent again after 1 s
+      // and 3 s, longer than the usual connection timeout allows.
+      cli.set_connection_timeout(30);
       cli.set_read_timeout(60);
       if (auto res = send(cli, i)) {
         statuses[static_cast<std::size_t>(i)] = res->status;
