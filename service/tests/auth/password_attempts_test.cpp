@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <latch>
 #include <map>
+#include <mutex>
 #include <thread>
 
 #include "support/support.hpp"
@@ -17,19 +19,27 @@ constexpr const char* kLockedOut =
     "«¿Olvidaste tu contraseña?».";
 constexpr const char* kBusy = "Hay muchos ingresos al mismo tiempo. Espera unos segundos e intenta de nuevo.";
 
-// Sends `count` requests at once, each on its own connection, and answers how many got each status.
+// Sends `count` requests at once, each on its own connection, and answers how many got each
+// status. The connections are opened one after another first (the listening socket's queue is
+// short), so that what arrives together is the requests themselves.
 std::map<int, int> in_parallel(const RunningService& svc, int count,
                                const std::function<httplib::Result(httplib::Client&, int)>& send) {
   std::vector<int> statuses(static_cast<std::size_t>(count), -1);
   std::vector<std::string> bodies(static_cast<std::size_t>(count));
+  std::mutex connecting;
+  std::latch all_connected(count);
   std::vector<std::thread> threads;
   for (int i = 0; i < count; ++i) {
     threads.emplace_back([&, i] {
       auto cli = svc.client();
-      // Many connections at once on a busy machine: a dropped first SYN is sent again after 1 s
-      // and 3 s, longer than the usual connection timeout allows.
-      cli.set_connection_timeout(30);
+      cli.set_keep_alive(true);
       cli.set_read_timeout(60);
+      {
+        const std::lock_guard one_at_a_time(connecting);
+        const auto warm = cli.Get("/api/health");
+        EXPECT_TRUE(warm && warm->status == 200);
+      }
+      all_connected.arrive_and_wait();
       if (auto res = send(cli, i)) {
         statuses[static_cast<std::size_t>(i)] = res->status;
         bodies[static_cast<std::size_t>(i)] = res->body;
@@ -49,12 +59,22 @@ std::map<int, int> in_parallel(const RunningService& svc, int count,
   return tally;
 }
 
+// The connections wait for their burst longer than the 3 s an idle connection is usually kept.
+ServiceOptions patient(std::function<void(Config&)> more = nullptr) {
+  ServiceOptions options;
+  options.adjust = [more](Config& c) {
+    c.keep_alive_timeout = std::chrono::seconds(60);
+    if (more) more(c);
+  };
+  return options;
+}
+
 httplib::Result sign_in(httplib::Client& cli, const std::string& email, const std::string& password) {
   return cli.Post("/api/auth/login", json{{"email", email}, {"password", password}}.dump(), "application/json");
 }
 
 TEST(PasswordAttempts, ParallelWrongGuessesAtOneAccountStopAtTheLimit) {
-  RunningService svc;
+  RunningService svc(patient());
   ASSERT_EQ(svc.config().sign_in_failure_limit, 10);
   const auto tally = in_parallel(svc, 16, [](httplib::Client& cli, int i) {
     // The address as people type it, in several ways: one account all the same.
@@ -72,9 +92,7 @@ TEST(PasswordAttempts, ParallelWrongGuessesAtOneAccountStopAtTheLimit) {
 }
 
 TEST(PasswordAttempts, ParallelWrongCurrentPasswordsStopAtTheLimitToo) {
-  ServiceOptions options;
-  options.adjust = [](Config& c) { c.sign_in_failure_limit = 3; };
-  RunningService svc(options);
+  RunningService svc(patient([](Config& c) { c.sign_in_failure_limit = 3; }));
   const std::string token = svc.login(kOwner);
   auto password_hash = [&] {
     const auto db = svc.open_db();
@@ -99,14 +117,12 @@ TEST(PasswordAttempts, ParallelWrongCurrentPasswordsStopAtTheLimitToo) {
 }
 
 TEST(PasswordWork, ABurstOfSignInsRunsAFewAtATimeAndIsAnsweredOrAskedToWait) {
-  ServiceOptions options;
-  options.adjust = [](Config& c) {
+  RunningService svc(patient([](Config& c) {
     c.password_work_slots = 2;
     c.password_work_wait = std::chrono::milliseconds(50);
-  };
-  RunningService svc(options);
+  }));
   const std::vector<std::string> accounts{kOwner, "caja@tienda-demo.cl", "soporte@quelmora.cl"};
-  const auto tally = in_parallel(svc, 24, [&](httplib::Client& cli, int i) {
+  const auto tally = in_parallel(svc, 16, [&](httplib::Client& cli, int i) {
     return sign_in(cli, accounts[static_cast<std::size_t>(i) % accounts.size()], "Demo2026!");
   });
   int answered = 0;
@@ -114,7 +130,7 @@ TEST(PasswordWork, ABurstOfSignInsRunsAFewAtATimeAndIsAnsweredOrAskedToWait) {
     EXPECT_TRUE(status == 200 || status == 429) << status << " × " << count;
     answered += count;
   }
-  EXPECT_EQ(answered, 24);
+  EXPECT_EQ(answered, 16);
   EXPECT_GE(tally.count(200) ? tally.at(200) : 0, 1);
   EXPECT_LE(svc.service().state().passwords.work.most_at_once(), 2u);
   // A busy service counted nobody's password as wrong.
