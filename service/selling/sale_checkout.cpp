@@ -349,6 +349,7 @@ json create_sale(Db& db, const AuthContext& auth, const json& company, const jso
       customer_rut, customer_name, customer_giro, customer_address, customer_comuna, delivery_method,
       pickup_branch_id, shipping_address, shipping_cost);
   const std::int64_t sale_id = db.last_insert_id();
+  db.run("UPDATE sales SET support_access_id = ? WHERE id = ?", auth.support_access_id, sale_id);
 
   Stmt insert_item = db.prepare(
       "INSERT INTO sale_items (sale_id, product_id, description, quantity, unit_price, discount, line_total, "
