@@ -24,11 +24,11 @@ void serve(benchmark::State& state, const std::string& path) {
 
 void lookup_only(benchmark::State& state) {
   const auto& table = quelmora::embedded_assets();
-  for (auto _ : state) benchmark::DoNotOptimize(table.find("/fonts/Manrope-Regular.ttf"));
+  for (auto _ : state) benchmark::DoNotOptimize(table.find("/fonts/Manrope-Regular.woff2"));
 }
 
 BENCHMARK_CAPTURE(serve, index_html, std::string("/index.html"));
-BENCHMARK_CAPTURE(serve, manrope_regular_ttf, std::string("/fonts/Manrope-Regular.ttf"));
+BENCHMARK_CAPTURE(serve, manrope_regular_woff2, std::string("/fonts/Manrope-Regular.woff2"));
 BENCHMARK(lookup_only);
 
 }  // namespace

@@ -133,8 +133,13 @@ describe('signing in against the local service', () => {
 
   it('a support session enters the demo company and leaves it', async () => {
     const { page } = await device();
+    // A sign-in renews its token at once: the staff member's own token is the renewed one, read
+    // once the page holds it, not the one the renewal may still be replacing.
+    const renewal = page.waitForResponse((response) => new URL(response.url()).pathname === '/api/auth/renew');
     await signInWithPassword(page, suite.service.origin, SUPPORT, PASSWORD);
     await expect(signedInName(page).textContent()).resolves.toContain('Soporte Quelmora');
+    const renewed = ((await (await renewal).json()) as { access_token: string }).access_token;
+    await expect.poll(() => storedToken(page)).toBe(renewed);
     const staffToken = (await storedToken(page)) as string;
 
     await page.getByRole('link', { name: 'Soporte' }).click();

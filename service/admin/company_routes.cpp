@@ -1,5 +1,5 @@
-// The signed-in user's company: the support switch and the first set-up of a new company. The
-// company data screens add their fields.
+// The signed-in user's company: reading it, the support switch and the first set-up of a new
+// company. The company data screens add their fields.
 
 #include "common/clock.hpp"
 #include "common/company_scope.hpp"
@@ -30,6 +30,11 @@ void merge_settings(Db& db, std::int64_t company_id, const json& changes) {
 }  // namespace
 
 void register_company_routes(Router& router) {
+  // getMyCompany: the same record the session carries; every role reads it.
+  router.get("/api/companies/me", Access::SignedIn, [](RequestContext& ctx) {
+    send_json(ctx.res, 200, ctx.scope().company());
+  });
+
   // updateMyCompany
   router.patch("/api/companies/me", Access::SignedIn, [](RequestContext& ctx) {
     require_owner(ctx.auth());

@@ -85,13 +85,14 @@ void register_user_routes(Router& router) {
     const std::int64_t user_id = ctx.auth().user_id;
     const std::string email = ctx.scope().user().at("email").get<std::string>();
     // The same failure count as the sign-in page: a session left open is no way to try passwords.
-    check_sign_in_allowed(db, config, email);
-    if (!password_matches(db, user_id, current)) {
-      record_sign_in_failure(db, config, email);
-      throw text_error(400, "La contraseña actual no es correcta.");
+    const bool matches = attempt_password(db, config, ctx.state.passwords, email,
+                                          [&] { return password_matches(db, user_id, current); });
+    if (!matches) throw text_error(400, "La contraseña actual no es correcta.");
+    std::string hash;
+    {
+      const PasswordWork::Slot slot = ctx.state.passwords.work.enter();
+      hash = hash_secret(next);
     }
-    clear_sign_in_failures(db, email);
-    const std::string hash = hash_secret(next);
     Transaction tx(db);
     db.run("UPDATE users SET password_hash = ? WHERE id = ?", hash, user_id);
     // Whoever else was signed in with the old password is out; this session goes on.
@@ -136,16 +137,8 @@ void register_user_routes(Router& router) {
   router.get("/api/users/sellers", Access::SignedIn, [](RequestContext& ctx) {
     const std::int64_t branch_id = branch_param(ctx);
     const CompanyScope scope = ctx.scope();
-    scope.require_branch(branch_id);
-    Stmt s = ctx.db().prepare(R"sql(
-SELECT id, full_name, role FROM users
-WHERE company_id = ? AND is_active = 1 AND is_platform_admin = 0
-  AND (role = 'owner' OR default_branch_id = ?)
-ORDER BY full_name COLLATE NOCASE, id)sql");
-    s.bind_all(scope.company_id(), branch_id);
-    json list = json::array();
-    while (s.step()) list.push_back(json{{"id", s.int_at(0)}, {"full_name", s.text_at(1)}, {"role", s.text_at(2)}});
-    send_json(ctx.res, 200, list);
+    scope.require_branch_for_caller(branch_id);
+    send_json(ctx.res, 200, scope.branch_sellers(branch_id));
   });
 }
 

@@ -96,31 +96,50 @@ AuthContext authenticate(Db& db, std::string_view authorization_header) {
   const auto token = bearer_token(authorization_header);
   if (!token) throw unauthorized_text(kUnknownToken, true);
 
-  Stmt s = db.prepare(R"sql(
+  AuthContext ctx;
+  std::optional<std::string> staff_removed;
+  {
+    // A support session also answers for the staff member behind it, who acts as the owner.
+    Stmt s = db.prepare(R"sql(
 SELECT s.id, s.user_id, s.company_id, s.expires_at, s.revoked_at, s.revoked_reason,
        u.role, u.is_platform_admin, u.is_active, s.token_hash = ?1, s.previous_valid_until,
-       s.support_access_id, c.support_access_enabled
+       s.support_access_id, c.support_access_enabled, staff.is_active, staff.is_platform_admin
 FROM auth_sessions s JOIN users u ON u.id = s.user_id JOIN companies c ON c.id = s.company_id
+LEFT JOIN support_accesses a ON a.id = s.support_access_id
+LEFT JOIN users staff ON staff.id = a.platform_admin_user_id
 WHERE s.token_hash = ?1 OR s.previous_token_hash = ?1)sql");
-  s.bind_all(sha256_hex(*token));
-  if (!s.step()) throw unauthorized_text(kUnknownToken, true);
-  const std::string now = now_iso();
-  if (!s.null_at(4)) throw session_ended("session_revoked", s.opt_text_at(5).value_or("revoked"));
-  if (s.int_at(8) == 0) throw session_ended("session_revoked", "user_disabled");
-  if (s.text_at(3) <= now) throw session_ended("session_expired", "expired");
-  const bool current = s.int_at(9) != 0;
-  if (!current && s.opt_text_at(10).value_or("") <= now) throw session_ended("session_expired", "renewed");
-  // The company may close its door to support staff at any moment, running sessions included.
-  if (!s.null_at(11) && s.int_at(12) == 0) throw session_ended("session_revoked", "support_access_disabled");
+    s.bind_all(sha256_hex(*token));
+    if (!s.step()) throw unauthorized_text(kUnknownToken, true);
+    const std::string now = now_iso();
+    if (!s.null_at(4)) throw session_ended("session_revoked", s.opt_text_at(5).value_or("revoked"));
+    if (s.int_at(8) == 0) throw session_ended("session_revoked", "user_disabled");
+    if (s.text_at(3) <= now) throw session_ended("session_expired", "expired");
+    const bool current = s.int_at(9) != 0;
+    if (!current && s.opt_text_at(10).value_or("") <= now) throw session_ended("session_expired", "renewed");
+    // The company may close its door to support staff at any moment, running sessions included.
+    if (!s.null_at(11) && s.int_at(12) == 0) throw session_ended("session_revoked", "support_access_disabled");
+    if (!s.null_at(11)) {
+      if (s.opt_int_at(13).value_or(0) == 0) {
+        staff_removed = "support_staff_disabled";
+      } else if (s.opt_int_at(14).value_or(0) == 0) {
+        staff_removed = "support_role_removed";
+      }
+    }
 
-  AuthContext ctx;
-  ctx.session_id = s.int_at(0);
-  ctx.user_id = s.int_at(1);
-  ctx.company_id = s.int_at(2);
-  ctx.role = s.text_at(6);
-  ctx.is_platform_admin = s.int_at(7) != 0;
-  ctx.support_access_id = s.opt_int_at(11);
-  ctx.via_previous_token = !current;
+    ctx.session_id = s.int_at(0);
+    ctx.user_id = s.int_at(1);
+    ctx.company_id = s.int_at(2);
+    ctx.role = s.text_at(6);
+    ctx.is_platform_admin = s.int_at(7) != 0;
+    ctx.support_access_id = s.opt_int_at(11);
+    ctx.via_previous_token = !current;
+  }
+  // Staff who were deactivated or are no longer the maker's administrators leave every shop at
+  // once; the session and its logged access are closed for good, not only refused this time.
+  if (staff_removed) {
+    revoke_session(db, ctx.session_id, *staff_removed);
+    throw session_ended("session_revoked", *staff_removed);
+  }
   return ctx;
 }
 

@@ -20,8 +20,10 @@ std::string issue_email_token(Db& db, EmailTokenPurpose purpose, std::int64_t us
                               std::chrono::seconds lifetime) {
   const auto now = std::chrono::system_clock::now();
   const std::string token = new_token();
-  db.run("UPDATE email_tokens SET used_at = ? WHERE user_id = ? AND purpose = ? AND used_at IS NULL", iso_utc(now),
-         user_id, name_of(purpose));
+  if (purpose == EmailTokenPurpose::RecoveryConfirm) {
+    db.run("UPDATE email_tokens SET used_at = ? WHERE user_id = ? AND purpose = ? AND used_at IS NULL", iso_utc(now),
+           user_id, name_of(purpose));
+  }
   db.run(
       "INSERT INTO email_tokens (purpose, user_id, token_hash, address, created_at, expires_at) "
       "VALUES (?, ?, ?, ?, ?, ?)",
@@ -56,7 +58,13 @@ UsedEmailToken use_email_token(Db& db, EmailTokenPurpose purpose, std::string_vi
     return result;
   }
   db.run("UPDATE email_tokens SET used_at = ? WHERE id = ? AND used_at IS NULL", now, id);
-  result.outcome = db.changes() == 1 ? UsedEmailToken::Outcome::Ok : UsedEmailToken::Outcome::Used;
+  if (db.changes() != 1) {
+    result.outcome = UsedEmailToken::Outcome::Used;
+    return result;
+  }
+  db.run("UPDATE email_tokens SET used_at = ? WHERE user_id = ? AND purpose = ? AND used_at IS NULL", now,
+         result.user_id, name_of(purpose));
+  result.outcome = UsedEmailToken::Outcome::Ok;
   return result;
 }
 

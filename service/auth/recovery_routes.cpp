@@ -1,10 +1,12 @@
 // Password reset, access recovery through the recovery address, and that address's
 // confirmation. Every link is single use and expires; the answers to requests never tell
-// whether an address has an account.
+// whether an address has an account, and asking again and again is refused alike for any
+// address (helper_limits.hpp).
 
 #include <fmt/format.h>
 
 #include "auth/email_tokens.hpp"
+#include "auth/helper_limits.hpp"
 #include "auth/sign_in_guard.hpp"
 #include "common/clock.hpp"
 #include "common/email_address.hpp"
@@ -66,7 +68,9 @@ void register_recovery_routes(Router& router) {
     fields.check();
     Db& db = ctx.db();
     const Config& config = ctx.state.config;
-    if (const auto email = normalize_email(email_text)) {
+    const auto email = normalize_email(email_text);
+    count_helper_request(db, config, SignInHelper::PasswordReset, email.value_or(email_text), ctx.req.remote_addr);
+    if (email) {
       Transaction tx(db);
       if (const auto account = active_account(db, "email", *email)) {
         const std::string token = issue_email_token(db, EmailTokenPurpose::PasswordReset, account->id,
@@ -93,7 +97,11 @@ void register_recovery_routes(Router& router) {
     const std::string password = fields.required_secret("password", "Ingresa la nueva contraseña.");
     fields.check();
     if (count_characters(password) < 8) throw text_error(422, kShortPassword);
-    const std::string password_hash = hash_secret(password);
+    std::string password_hash;
+    {
+      const PasswordWork::Slot slot = ctx.state.passwords.work.enter();
+      password_hash = hash_secret(password);
+    }
 
     Db& db = ctx.db();
     Transaction tx(db);
@@ -117,7 +125,9 @@ void register_recovery_routes(Router& router) {
     fields.check();
     Db& db = ctx.db();
     const Config& config = ctx.state.config;
-    if (const auto email = normalize_email(email_text)) {
+    const auto email = normalize_email(email_text);
+    count_helper_request(db, config, SignInHelper::Recovery, email.value_or(email_text), ctx.req.remote_addr);
+    if (email) {
       Transaction tx(db);
       const auto account = active_account(db, "email", *email);
       if (account && account->recovery_email && account->recovery_verified) {
@@ -183,9 +193,12 @@ void register_recovery_routes(Router& router) {
     if (!email) throw text_error(422, "Ingresa un correo válido.");
     Db& db = ctx.db();
     const Config& config = ctx.state.config;
-    if (!password_matches(db, ctx.auth().user_id, password)) {
-      throw text_error(401, "La contraseña actual no es correcta.");
+    bool matches = false;
+    {
+      const PasswordWork::Slot slot = ctx.state.passwords.work.enter();
+      matches = password_matches(db, ctx.auth().user_id, password);
     }
+    if (!matches) throw text_error(401, "La contraseña actual no es correcta.");
     Transaction tx(db);
     const auto account = active_account(db, "id", std::to_string(ctx.auth().user_id));
     if (!account) throw text_error(404, texts::kNotFound);

@@ -18,8 +18,13 @@ std::string required_password(const json& body) {
   return password;
 }
 
-void check_password(Db& db, const AuthContext& auth, const std::string& password) {
-  if (!password_matches(db, auth.user_id, password)) throw text_error(401, "La contraseña actual no es correcta.");
+void check_password(RequestContext& ctx, const std::string& password) {
+  bool matches = false;
+  {
+    const PasswordWork::Slot slot = ctx.state.passwords.work.enter();
+    matches = password_matches(ctx.db(), ctx.auth().user_id, password);
+  }
+  if (!matches) throw text_error(401, "La contraseña actual no es correcta.");
 }
 
 }  // namespace
@@ -77,7 +82,7 @@ void register_screen_lock_routes(Router& router) {
     forbid_support_session(ctx.auth());
     const std::string password = required_password(parse_object_body(ctx.req));
     Db& db = ctx.db();
-    check_password(db, ctx.auth(), password);
+    check_password(ctx, password);
     // Without a confirmed recovery address a lost phone would lock the owner out for good.
     if (!db.scalar("SELECT 1 FROM users WHERE id = ? AND recovery_email_verified_at IS NOT NULL", ctx.auth().user_id)) {
       throw text_error(409, "Primero configura y confirma tu correo de recuperación.");
@@ -92,7 +97,7 @@ void register_screen_lock_routes(Router& router) {
     forbid_support_session(ctx.auth());
     const std::string password = required_password(parse_object_body(ctx.req));
     Db& db = ctx.db();
-    check_password(db, ctx.auth(), password);
+    check_password(ctx, password);
     db.run("UPDATE users SET require_mobile_login_approval = 0 WHERE id = ?", ctx.auth().user_id);
     send_json(ctx.res, 200, json{{"require_mobile_login_approval", false}});
   });

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "auth/device_label.hpp"
+#include "auth/helper_limits.hpp"
 #include "auth/mobile_approvals.hpp"
 #include "auth/sign_in_guard.hpp"
 #include "common/clock.hpp"
@@ -63,13 +64,12 @@ void register_auth_routes(Router& router) {
 
     Db& db = ctx.db();
     const Config& config = ctx.state.config;
-    check_sign_in_allowed(db, config, email);
-    const auto user_id = check_credentials(db, email, password);
-    if (!user_id) {
-      record_sign_in_failure(db, config, email);
-      throw text_error(401, kWrongCredentials);
-    }
-    clear_sign_in_failures(db, email);
+    std::optional<std::int64_t> user_id;
+    attempt_password(db, config, ctx.state.passwords, email, [&] {
+      user_id = check_credentials(db, email, password);
+      return user_id.has_value();
+    });
+    if (!user_id) throw text_error(401, kWrongCredentials);
 
     if (db.scalar("SELECT require_mobile_login_approval FROM users WHERE id = ?", *user_id).value_or(0) != 0) {
       // A browser that still holds a session of this user is the one asking: it may not approve
@@ -93,15 +93,19 @@ void register_auth_routes(Router& router) {
     fields.check();
     Db& db = ctx.db();
     const Config& config = ctx.state.config;
-    const auto user_id = db.scalar("SELECT id FROM users WHERE email = ? COLLATE NOCASE AND is_active = 1", email);
-    if (!user_id) {
-      // The same answer as for an account, so the page does not tell which addresses exist; its
-      // token leads nowhere and its status poll answers "not found" (expired).
+    count_helper_request(db, config, SignInHelper::PhoneApproval, email, ctx.req.remote_addr);
+    // The same answer as for an account, so the page does not tell which addresses exist; its
+    // token leads nowhere and its status poll answers "not found" (expired).
+    auto send_decoy = [&] {
       json decoy = pending_answer(PendingLogin{new_token(),
                                                fmt::format("{}/desbloquear/{}", config.public_origin, new_token()),
                                                iso_utc(std::chrono::system_clock::now() + config.approval_lifetime)});
       decoy.erase("requires_mobile_approval");
       send_json(ctx.res, 200, decoy);
+    };
+    const auto user_id = db.scalar("SELECT id FROM users WHERE email = ? COLLATE NOCASE AND is_active = 1", email);
+    if (!user_id) {
+      send_decoy();
       return;
     }
     const SessionOrigin origin = origin_of(ctx);
@@ -109,8 +113,17 @@ void register_auth_routes(Router& router) {
     const ApprovalRequester requester{
         asking && asking->user_id == *user_id ? std::optional(asking->session_id) : std::nullopt, origin.device_label,
         origin.ip};
-    const PendingLogin pending = start_login_approval(db, config, *user_id, requester);
-    json answer = pending_answer(pending);
+    std::optional<PendingLogin> pending;
+    try {
+      pending = start_login_approval(db, config, *user_id, requester);
+    } catch (const ApiError& e) {
+      // A refusal only an account can get (too many requests already waiting) would tell that the
+      // address has one: it gets the unknown address's answer, and the phone nothing new.
+      if (e.status() != 429) throw;
+      send_decoy();
+      return;
+    }
+    json answer = pending_answer(*pending);
     answer.erase("requires_mobile_approval");
     send_json(ctx.res, 200, answer);
   });
@@ -181,7 +194,11 @@ void register_auth_routes(Router& router) {
     }
     const auto email = normalize_email(email_text);
     if (!email) throw text_error(422, "Ingresa un correo válido.");
-    const std::string password_hash = hash_secret(password);
+    std::string password_hash;
+    {
+      const PasswordWork::Slot slot = ctx.state.passwords.work.enter();
+      password_hash = hash_secret(password);
+    }
 
     Db& db = ctx.db();
     Transaction tx(db);

@@ -83,10 +83,12 @@ ORDER BY COALESCE(NULLIF(TRIM(c.display_name), ''), c.name) COLLATE NOCASE, c.id
     Stmt s = ctx.db().prepare(R"sql(
 SELECT a.id, a.target_company_id, COALESCE(NULLIF(TRIM(c.display_name), ''), c.name), admin.full_name, a.reason,
        a.started_at,
-       COALESCE(a.ended_at, s.revoked_at, CASE WHEN s.expires_at <= ?1 THEN s.expires_at END)
+       COALESCE(a.ended_at, s.revoked_at, CASE WHEN s.expires_at <= ?1 THEN s.expires_at END),
+       owner.full_name, (SELECT COUNT(*) FROM sales WHERE support_access_id = a.id)
 FROM support_accesses a
 JOIN companies c ON c.id = a.target_company_id
 JOIN users admin ON admin.id = a.platform_admin_user_id
+JOIN users owner ON owner.id = a.acting_user_id
 LEFT JOIN auth_sessions s ON s.support_access_id = a.id
 ORDER BY a.started_at DESC, a.id DESC
 LIMIT 200)sql");
@@ -101,7 +103,10 @@ LIMIT 200)sql");
                           {"reason", s.null_at(4) ? json(nullptr) : json(s.text_at(4))},
                           {"active", !ended},
                           {"started_at", s.text_at(5)},
-                          {"ended_at", ended ? json(s.text_at(6)) : json(nullptr)}});
+                          {"ended_at", ended ? json(s.text_at(6)) : json(nullptr)},
+                          // Whose name the staff acted in, and what they sold in it.
+                          {"on_behalf_of_name", s.text_at(7)},
+                          {"sales_created", s.int_at(8)}});
     }
     send_json(ctx.res, 200, list);
   });

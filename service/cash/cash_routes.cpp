@@ -1,6 +1,7 @@
 // Cash sessions, as far as the counter needs them: the open session of a branch, and opening one.
 
 #include "cash/cash_sessions.hpp"
+#include "common/company_scope.hpp"
 #include "http/json_body.hpp"
 #include "http/routes.hpp"
 
@@ -14,7 +15,7 @@ void register_cash_routes(Router& router) {
       throw field_errors({{json{"query", "branch_id"}, "Indica la sucursal."}});
     }
     const std::int64_t branch_id = std::stoll(text);
-    ctx.scope().require_branch(branch_id);
+    ctx.scope().require_branch_for_caller(branch_id);
     const auto id = open_cash_session_id(ctx.db(), branch_id);
     send_json(ctx.res, 200, id ? cash_session_json(ctx.db(), *id) : json(nullptr));
   });

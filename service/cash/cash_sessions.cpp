@@ -1,6 +1,7 @@
 #include "cash/cash_sessions.hpp"
 
 #include "common/clock.hpp"
+#include "common/company_scope.hpp"
 #include "http/json_body.hpp"
 
 namespace quelmora::service {
@@ -67,6 +68,7 @@ json open_cash_session(Db& db, const AuthContext& auth, const json& body) {
   if (notes && notes->size() > 500) fields.add_error("notes", "Las notas admiten hasta 500 caracteres.");
   const auto confirmed = fields.optional_bool("confirmed");
   fields.check();
+  CompanyScope(db, auth).require_branch_for_caller(*branch_id);
   require_counter_branch(db, auth.company_id, *branch_id);
 
   Transaction tx(db);

@@ -20,8 +20,9 @@ std::optional<std::int64_t> open_cash_session_id(Db& db, std::int64_t branch_id)
 // notes, stats {expected_amount, cash_sales_total, cash_sales_count}.
 json cash_session_json(Db& db, std::int64_t session_id);
 
-// Opens a session in a counter branch of the caller's company; 409 `cash_session_already_open`
-// when the branch already has one. Answers the new session.
+// Opens a session in a counter branch of the caller's company, where the caller works (a cashier
+// only in their own branch); 409 `cash_session_already_open` when the branch already has one.
+// Answers the new session.
 json open_cash_session(Db& db, const AuthContext& auth, const json& body);
 
 // Adds a sale's cash share to the session.

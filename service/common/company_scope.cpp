@@ -1,10 +1,18 @@
 #include "common/company_scope.hpp"
 
+#include <fmt/format.h>
+
 #include "admin/company_fields.hpp"
 
 namespace quelmora::service {
 
 namespace {
+// One rule for the list the counter offers and for the seller a sale names.
+constexpr std::string_view kBranchSellers = R"sql(
+FROM users
+WHERE company_id = ?1 AND is_active = 1 AND is_platform_admin = 0
+  AND (role = 'owner' OR default_branch_id = ?2))sql";
+
 json opt(const std::optional<std::string>& v) { return v ? json(*v) : json(nullptr); }
 json opt(const std::optional<std::int64_t>& v) { return v ? json(*v) : json(nullptr); }
 }  // namespace
@@ -69,7 +77,7 @@ FROM companies WHERE id = ?)sql");
 
 json CompanyScope::branches() const {
   Stmt s = db_.prepare(R"sql(
-SELECT id, name, sells_at_counter, ticket_printer_name, label_printer_name
+SELECT id, name, sells_at_counter, is_pickup_location, ticket_printer_name, label_printer_name
 FROM branches WHERE company_id = ? ORDER BY id)sql");
   s.bind_all(auth_.company_id);
   json list = json::array();
@@ -78,8 +86,9 @@ FROM branches WHERE company_id = ? ORDER BY id)sql");
         {"id", s.int_at(0)},
         {"name", s.text_at(1)},
         {"sells_at_counter", s.int_at(2) != 0},
-        {"ticket_printer_name", opt(s.opt_text_at(3))},
-        {"label_printer_name", opt(s.opt_text_at(4))},
+        {"is_pickup_location", s.int_at(3) != 0},
+        {"ticket_printer_name", opt(s.opt_text_at(4))},
+        {"label_printer_name", opt(s.opt_text_at(5))},
     });
   }
   return list;
@@ -105,6 +114,35 @@ void CompanyScope::require_branch(std::int64_t branch_id) const {
   if (!db_.scalar("SELECT 1 FROM branches WHERE id = ? AND company_id = ?", branch_id, auth_.company_id)) {
     throw text_error(404, "La sucursal no existe.");
   }
+}
+
+void CompanyScope::require_branch_for_caller(std::int64_t branch_id) const {
+  require_branch(branch_id);
+  if (auth_.role == "owner") return;
+  const auto own = db_.scalar("SELECT default_branch_id FROM users WHERE id = ? AND company_id = ?", auth_.user_id,
+                              auth_.company_id);
+  if (!own) {
+    throw text_error(403, "No tienes una sucursal asignada. Pídele a un administrador que te asigne una.");
+  }
+  if (*own != branch_id) {
+    throw text_error(403,
+                     "Solo puedes trabajar en tu sucursal. Si necesitas otra, pídele a un administrador que te cambie "
+                     "de sucursal.");
+  }
+}
+
+json CompanyScope::branch_sellers(std::int64_t branch_id) const {
+  Stmt s =
+      db_.prepare(fmt::format("SELECT id, full_name, role{}\nORDER BY full_name COLLATE NOCASE, id", kBranchSellers));
+  s.bind_all(auth_.company_id, branch_id);
+  json list = json::array();
+  while (s.step()) list.push_back(json{{"id", s.int_at(0)}, {"full_name", s.text_at(1)}, {"role", s.text_at(2)}});
+  return list;
+}
+
+bool CompanyScope::is_branch_seller(std::int64_t user_id, std::int64_t branch_id) const {
+  return db_.scalar(fmt::format("SELECT 1{} AND id = ?3", kBranchSellers), auth_.company_id, branch_id, user_id)
+      .has_value();
 }
 
 }  // namespace quelmora::service

@@ -21,12 +21,22 @@ class CompanyScope {
   json user() const;
   // Core fields, the support switch, and every setting merged over its default.
   json company() const;
+  // The company's branches, in the company's order, as every answer shows them.
   json branches() const;
   // The running support session (who entered, which company), or null.
   json impersonation() const;
 
   // Throws 404 unless the branch belongs to the caller's company.
   void require_branch(std::int64_t branch_id) const;
+  // For operations done in one branch: 404 unless the branch is the company's, and 403 unless
+  // the caller works there. Owners work in every branch of theirs; anybody else only in their
+  // own (`default_branch_id`), whatever the screen sends.
+  void require_branch_for_caller(std::int64_t branch_id) const;
+
+  // The people a sale of the branch may be credited to: the owners, who sell anywhere, and the
+  // users whose own branch it is; active, never the maker's staff. Ordered by name.
+  json branch_sellers(std::int64_t branch_id) const;
+  bool is_branch_seller(std::int64_t user_id, std::int64_t branch_id) const;
 
  private:
   Db& db_;

@@ -132,6 +132,8 @@ DemoShop seed_demo(Db& db, TimePoint now) {
   const std::int64_t centre_branch = insert_branch(db, company, "Sucursal Centro", true, created);
   const std::int64_t warehouse = insert_branch(db, company, "Bodega", false, created);
   const std::array branches{main_branch, centre_branch, warehouse};
+  // Customers collect their pending orders at the centre, the demo's one pickup point.
+  db.run("UPDATE branches SET is_pickup_location = 1 WHERE id = ?", centre_branch);
   // Sandbox folios for each counter. No drawer is open: the first sale of the day opens it.
   add_folio_range(db, company, main_branch, 39, 1001, 5000);
   add_folio_range(db, company, centre_branch, 39, 5001, 9000);

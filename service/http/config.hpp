@@ -50,6 +50,15 @@ struct Config {
   std::chrono::seconds ceremony_lifetime = std::chrono::minutes(3);
   int sign_in_failure_limit = 10;
   std::chrono::seconds sign_in_lockout = std::chrono::minutes(15);
+  // Password hashing and verification (Argon2id, 64 MiB each) at most this many at once; the
+  // rest wait this long for a turn and are then asked to try again.
+  std::size_t password_work_slots = 2;
+  std::chrono::milliseconds password_work_wait = std::chrono::seconds(3);
+  // Requests of the public sign-in helpers (reset link, recovery link, phone approval) in each
+  // window, per address (known or not) and per caller's IP address.
+  int helper_requests_per_address = 3;
+  int helper_requests_per_caller = 20;
+  std::chrono::seconds helper_request_window = std::chrono::minutes(15);
 };
 
 struct UsageError {

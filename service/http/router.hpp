@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "auth/auth.hpp"
+#include "auth/sign_in_guard.hpp"
 #include "common/company_scope.hpp"
 #include "http/config.hpp"
 #include "http/contract.hpp"
@@ -16,11 +17,13 @@
 
 namespace quelmora::service {
 
-// What every request shares: the settings and the database connections.
+// What every request shares: the settings, the database connections and the guards of
+// password attempts.
 struct ServiceState {
-  explicit ServiceState(Config c) : config(std::move(c)), pool(config.db_path) {}
+  explicit ServiceState(Config c) : config(std::move(c)), pool(config.db_path), passwords(config) {}
   Config config;
   DbPool pool;
+  PasswordGuards passwords;
 };
 
 // Every route states who may call it; there is no default, so none is public by accident.

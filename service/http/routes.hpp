@@ -13,6 +13,7 @@ void register_admin_routes(Router& router);
 void register_screen_lock_routes(Router& router);
 void register_webauthn_routes(Router& router);
 void register_company_routes(Router& router);
+void register_branch_routes(Router& router);
 void register_update_routes(Router& router);
 void register_user_routes(Router& router);
 void register_product_routes(Router& router);
@@ -35,6 +36,7 @@ inline void register_all_routes(Router& router) {
   register_screen_lock_routes(router);
   register_webauthn_routes(router);
   register_company_routes(router);
+  register_branch_routes(router);
   register_update_routes(router);
   register_user_routes(router);
   register_product_routes(router);

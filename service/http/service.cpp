@@ -4,6 +4,8 @@
 #include <chrono>
 #include <filesystem>
 #include <iostream>
+#include <string_view>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -53,9 +55,40 @@ bool is_preflight(const Config& config, const httplib::Request& req) {
          req.has_header("Access-Control-Request-Method");
 }
 
+// No page or answer of this service may be shown inside another site's frame (a framed
+// phone-approval page could be clicked through by a stranger's page). A content-security policy
+// an answer already has gets the directive in place of any of its own; none gets one of its own.
+void forbid_framing(httplib::Response& res) {
+  constexpr std::string_view kDirective = "frame-ancestors 'none'";
+  std::vector<std::string> policies;
+  const auto [first, last] = res.headers.equal_range("Content-Security-Policy");
+  for (auto it = first; it != last; ++it) policies.push_back(it->second);
+  if (policies.empty()) policies.emplace_back();
+  res.headers.erase("Content-Security-Policy");
+  for (const std::string& policy : policies) {
+    std::string kept;
+    std::size_t start = 0;
+    while (start <= policy.size()) {
+      const std::size_t end = std::min(policy.find(';', start), policy.size());
+      std::string directive = policy.substr(start, end - start);
+      start = end + 1;
+      const auto begin = directive.find_first_not_of(" \t");
+      if (begin == std::string::npos) continue;
+      directive = directive.substr(begin, directive.find_last_not_of(" \t") - begin + 1);
+      const std::string name = lower_ascii(directive.substr(0, directive.find_first_of(" \t")));
+      if (name == "frame-ancestors") continue;
+      kept += directive + "; ";
+    }
+    res.set_header("Content-Security-Policy", kept + std::string(kDirective));
+  }
+  res.headers.erase("X-Frame-Options");
+  res.set_header("X-Frame-Options", "DENY");
+}
+
 void send_internal_error(httplib::Response& res) {
   clear_response(res);
   send_json(res, 500, json{{"detail", texts::kInternalError}});
+  forbid_framing(res);
 }
 
 }  // namespace
@@ -115,6 +148,7 @@ Service::Service(Config config)
     send_json(res, status, json{{"detail", default_error_text(status)}});
     res.set_header("Connection", "close");
     add_cors_headers(state_.config, req, res);
+    forbid_framing(res);
     return httplib::Server::HandlerResponse::Handled;
   };
   server_.set_pre_routing_handler(before_body);
@@ -134,6 +168,7 @@ Service::Service(Config config)
   // Answers httplib produces on its own (unreadable request, body too large, address too long)
   // get the same JSON shape as ours.
   httplib::Server::HandlerWithResponse on_error = [this](const httplib::Request& req, httplib::Response& res) {
+    forbid_framing(res);
     if (!res.body.empty()) return httplib::Server::HandlerResponse::Unhandled;
     send_json(res, res.status, json{{"detail", default_error_text(res.status)}});
     add_cors_headers(state_.config, req, res);
@@ -152,6 +187,7 @@ void Service::dispatch(const httplib::Request& req, httplib::Response& res) {
     res.set_header("Access-Control-Allow-Headers", kCorsHeaders);
     res.set_header("Access-Control-Max-Age", kCorsMaxAge);
     add_cors_headers(state_.config, req, res);
+    forbid_framing(res);
     return;
   }
   Router::Match match;
@@ -184,6 +220,7 @@ void Service::dispatch(const httplib::Request& req, httplib::Response& res) {
   // Answers about a person's shop are never kept by caches along the way.
   if (api && !res.has_header("Cache-Control")) res.set_header("Cache-Control", "no-store");
   add_cors_headers(state_.config, req, res);
+  forbid_framing(res);
 }
 
 int Service::bind() {

@@ -48,7 +48,7 @@ void register_pos_routes(Router& router) {
     fields.check();
 
     const CompanyScope scope = ctx.scope();
-    if (branch_id) scope.require_branch(*branch_id);
+    if (branch_id) scope.require_branch_for_caller(*branch_id);
     send_json(ctx.res, 200,
               json{{"sections", pos_suggestions(ctx.db(), scope.company(), branch_id, ids,
                                                 std::chrono::system_clock::now())}});

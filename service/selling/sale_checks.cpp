@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "cash/cash_sessions.hpp"
+#include "common/company_scope.hpp"
 #include "common/company_settings.hpp"
 #include "common/money_text.hpp"
 
@@ -62,8 +63,13 @@ void check_delivery(Db& db, const AuthContext& auth, const json& company, SaleRe
   } else if (*r.delivery_method == "pickup") {
     if (!r.pickup_branch_id) {
       errors.push_back({at({"pickup_branch_id"}), "Elige la sucursal donde el cliente va a retirar."});
-    } else if (!company_branch(db, auth.company_id, *r.pickup_branch_id)) {
+    } else if (const auto takes = db.scalar("SELECT is_pickup_location FROM branches WHERE id = ? AND company_id = ?",
+                                            *r.pickup_branch_id, auth.company_id);
+               !takes) {
       errors.push_back({at({"pickup_branch_id"}), "La sucursal de retiro no es de esta empresa."});
+    } else if (*takes == 0) {
+      errors.push_back({at({"pickup_branch_id"}),
+                        "Esa sucursal no recibe retiros. Elige otra o actívala en Configuración → Sucursales."});
     }
     r.shipping_address.reset();
     r.shipping_cost.reset();
@@ -80,15 +86,18 @@ void check_delivery(Db& db, const AuthContext& auth, const json& company, SaleRe
 }  // namespace
 
 void check_sale_request(Db& db, const AuthContext& auth, const json& company, SaleRequest& r) {
+  const CompanyScope scope(db, auth);
+  scope.require_branch_for_caller(r.branch_id);
   require_counter_branch(db, auth.company_id, r.branch_id);
   if (r.skip_dte) require_skip_permission(auth, company);
 
   std::vector<FieldError> errors;
   if (r.document_type == "factura") check_invoice(company, r, errors);
   if (r.skip_dte && r.document_type == "factura") errors.push_back({at({"skip_dte"}), "Una factura siempre se emite."});
-  if (r.seller_id && !db.scalar("SELECT 1 FROM users WHERE id = ? AND company_id = ? AND is_active = 1", *r.seller_id,
-                                auth.company_id)) {
-    errors.push_back({at({"seller_id"}), "El vendedor no es de esta empresa."});
+  // The same people the counter offers for this branch: a sale credited elsewhere would pay
+  // someone else's commission.
+  if (r.seller_id && !scope.is_branch_seller(*r.seller_id, r.branch_id)) {
+    errors.push_back({at({"seller_id"}), "Esa persona no vende en esta sucursal. Elige a quién atendió de la lista."});
   }
   if (r.customer_id && !db.scalar("SELECT 1 FROM customers WHERE id = ? AND company_id = ? AND is_active = 1",
                                   *r.customer_id, auth.company_id)) {

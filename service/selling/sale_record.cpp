@@ -1,5 +1,6 @@
 #include "selling/sale_record.hpp"
 
+#include "auth/support_record.hpp"
 #include "selling/cart_pricing.hpp"
 #include "selling/pos_catalog.hpp"
 
@@ -66,6 +67,7 @@ WHERE s.id = ? AND s.company_id = ?)sql");
       {"shipping_cost", opt(s.opt_int_at(30))},
       {"cash_session_id", opt(s.opt_int_at(31))},
   };
+  sale["support_access"] = support_access_of_sale(db, sale_id);
   const auto dte_type = s.opt_int_at(32);
   const auto dte_status = s.opt_text_at(33);
   if (dte_status) {

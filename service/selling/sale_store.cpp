@@ -64,6 +64,7 @@ std::int64_t store_sale(Db& db, const AuthContext& auth, const SaleRequest& r, c
       r.skip_dte, r.skip_dte_reason, r.customer_rut, r.customer_name, r.customer_giro, r.customer_address,
       r.customer_comuna, r.delivery_method, r.pickup_branch_id, r.shipping_address, r.shipping_cost);
   const std::int64_t sale_id = db.last_insert_id();
+  db.run("UPDATE sales SET support_access_id = ? WHERE id = ?", auth.support_access_id, sale_id);
   store_lines(db, sale_id, r, cart);
   store_payments(db, sale_id, r, now);
   // Redeemed points are held by the sale from now on, so two open sales cannot spend them twice;

@@ -1,13 +1,24 @@
 #!/usr/bin/env node
 // Checks the user interface build that the desktop host embeds: exactly the expected files, the
-// start page and the manifest as the host and the browsers read them, and the five on-demand
-// modules standing on their own. Run after `npm run build`:
+// start page and the manifest as the host and the browsers read them, the five on-demand modules
+// standing on their own, each subsystem's screens in one file that the start script can load, and
+// a first visit to the counter within its weight. Run after `npm run build`:
 //
 //   node ui/scripts/check-dist.mjs [dist folder]
 
 import { readdirSync, readFileSync, statSync } from 'node:fs';
 import { dirname, join, relative, resolve, sep } from 'node:path';
 import { fileURLToPath } from 'node:url';
+import {
+  FIRST_VISIT_SCREENS,
+  FONT_GOAL,
+  firstVisit,
+  kB,
+  SCRIPT_GOAL,
+  screensPattern,
+  staticImports,
+} from './first-visit.mjs';
+import { fontFilesOf } from './web-fonts.mjs';
 
 const DIST = resolve(process.argv[2] ?? join(dirname(fileURLToPath(import.meta.url)), '../dist'));
 
@@ -23,16 +34,21 @@ const FIXED_FILES = [
   'logo-horizontal.png',
   'logo-horizontal-dark.png',
   'logo-mark.png',
-  ...['ExtraLight', 'Light', 'Regular', 'Medium', 'SemiBold', 'Bold', 'ExtraBold'].map(
-    (weight) => `fonts/Manrope-${weight}.ttf`,
-  ),
+  ...['Regular', 'Medium', 'SemiBold', 'Bold', 'ExtraBold'].map((weight) => `fonts/Manrope-${weight}.woff2`),
 ];
 
 // The main script's name is also the page's build identifier, which the update banner reads.
 const MAIN_SCRIPT = /^assets\/index-[A-Za-z0-9_-]+\.js$/;
-const STYLE_SHEET = /^assets\/index-[A-Za-z0-9_-]+\.css$/;
+const STYLE_SHEET = /^assets\/style-[A-Za-z0-9_-]+\.css$/;
 const HOST_MODULES = ['command', 'app', 'opener', 'updates', 'process'];
 const hostModulePattern = (name) => new RegExp(`^assets/${name}-[A-Za-z0-9_-]+\\.js$`);
+
+// The subsystems whose screens arrive when one of them first opens, one file each. Code that two
+// of them share goes to files of its own; more than two such files per subsystem would be
+// splitting too finely.
+const SCREENS = ['auth', 'pages', 'selling', 'printing'];
+const SHARED_CHUNK = /^assets\/[A-Za-z0-9_.-]+-[A-Za-z0-9_-]+\.js$/;
+const SHARED_CHUNK_LIMIT = 2 * SCREENS.length;
 
 const EXPECTED_MANIFEST = {
   name: 'Quelmora',
@@ -84,9 +100,25 @@ function checkFileList(files) {
     main: claim('main script', MAIN_SCRIPT),
     css: claim('style sheet', STYLE_SHEET),
     modules: Object.fromEntries(HOST_MODULES.map((name) => [name, claim(`${name} module`, hostModulePattern(name))])),
+    screens: Object.fromEntries(SCREENS.map((name) => [name, claim(`${name} screens file`, screensPattern(name))])),
+    shared: [],
   };
+  // Code shared by screens: whatever a screens file (or another such file) imports besides the
+  // start script. Anything else is a file that nothing loads.
+  const queue = Object.values(found.screens).filter(Boolean);
+  while (queue.length > 0) {
+    for (const imported of staticImports(read(queue.shift()).toString('utf8'))) {
+      if (remaining.has(imported) && SHARED_CHUNK.test(imported)) {
+        remaining.delete(imported);
+        found.shared.push(imported);
+        queue.push(imported);
+      }
+    }
+  }
+  if (found.shared.length > SHARED_CHUNK_LIMIT) {
+    fail(`${found.shared.length} files of shared code, more than ${SHARED_CHUNK_LIMIT}: ${found.shared.join(', ')}`);
+  }
   for (const file of remaining) fail(`unexpected file ${file}`);
-  if (files.length !== 25) fail(`expected 25 files, found ${files.length}`);
   for (const file of files) {
     if (statSync(join(DIST, file)).size === 0) fail(`${file} is empty`);
   }
@@ -153,15 +185,46 @@ function checkHostModules(modules) {
   }
 }
 
-function checkFonts() {
-  for (const file of FIXED_FILES.filter((f) => f.endsWith('.ttf'))) {
+// Every font is a WOFF2 that the style sheet names, and the style sheet names no other.
+function checkFonts(css) {
+  const shipped = FIXED_FILES.filter((file) => file.startsWith('fonts/'));
+  for (const file of shipped) {
     try {
-      const magic = read(file).readUInt32BE(0);
-      if (magic !== 0x00010000) fail(`${file} is not a TrueType font`);
+      if (read(file).subarray(0, 4).toString('latin1') !== 'wOF2') fail(`${file} is not a WOFF2 font`);
     } catch {
       // Reported as missing already.
     }
   }
+  if (!css) return;
+  const named = fontFilesOf(read(css).toString('utf8')).map((name) => `fonts/${name}`);
+  const unnamed = shipped.filter((file) => !named.includes(file));
+  const unknown = [...new Set(named.filter((file) => !shipped.includes(file)))];
+  if (unnamed.length > 0) fail(`the style sheet never uses ${unnamed.join(', ')}`);
+  if (unknown.length > 0) fail(`the style sheet asks for ${unknown.join(', ')}, which the build does not hold`);
+}
+
+// The screens files are loaded by the start script, which names each of them.
+function checkScreensLoad(main, screens) {
+  const source = read(main).toString('utf8');
+  for (const file of Object.values(screens)) {
+    if (file && !source.includes(file.slice('assets/'.length))) fail(`the main script never loads ${file}`);
+  }
+}
+
+function checkFirstVisit(files) {
+  const visit = firstVisit(DIST, files);
+  for (const file of visit.missing) fail(`the first visit to the counter needs ${file}, which the build lacks`);
+  const screens = FIRST_VISIT_SCREENS.join(' and ');
+  if (visit.scriptGzip > SCRIPT_GOAL) {
+    fail(
+      `a first visit to the counter downloads ${kB(visit.scriptGzip)} of script (gzip), more than ${kB(SCRIPT_GOAL)}: ` +
+        `the start script with the sign-in page and the ${screens} screens (${visit.scripts.map((entry) => entry.file).join(', ')})`,
+    );
+  }
+  if (visit.fontBytes > FONT_GOAL) {
+    fail(`the counter's fonts weigh ${kB(visit.fontBytes)}, more than ${kB(FONT_GOAL)}`);
+  }
+  return visit;
 }
 
 let files;
@@ -175,7 +238,9 @@ const found = checkFileList(files);
 if (found.main && found.css) checkStartPage(found.main, found.css);
 if (files.includes('manifest.webmanifest')) checkManifest();
 checkHostModules(found.modules);
-checkFonts();
+checkFonts(found.css);
+if (found.main) checkScreensLoad(found.main, found.screens);
+const visit = checkFirstVisit(files);
 
 if (problems.length > 0) {
   console.error(`check-dist: ${DIST} is not what the host embeds:`);
@@ -183,3 +248,7 @@ if (problems.length > 0) {
   process.exit(1);
 }
 console.log(`check-dist: ${files.length} files in ${DIST}, as the host embeds them`);
+console.log(
+  `check-dist: a first visit to the counter downloads ${kB(visit.scriptGzip)} of script (gzip, goal ${kB(SCRIPT_GOAL)}) ` +
+    `and ${kB(visit.fontBytes)} of fonts (goal ${kB(FONT_GOAL)})`,
+);

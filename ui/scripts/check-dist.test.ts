@@ -1,4 +1,5 @@
 import { spawnSync } from 'node:child_process';
+import { randomBytes } from 'node:crypto';
 import { cpSync, mkdirSync, mkdtempSync, readFileSync, rmSync, unlinkSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
@@ -6,7 +7,11 @@ import { afterEach, describe, expect, it } from 'vitest';
 
 const SCRIPT = resolve(import.meta.dirname, 'check-dist.mjs');
 const PUBLIC_DIR = resolve(import.meta.dirname, '../static/public');
-const WEIGHTS = ['ExtraLight', 'Light', 'Regular', 'Medium', 'SemiBold', 'Bold', 'ExtraBold'];
+const WEIGHTS = ['Regular', 'Medium', 'SemiBold', 'Bold', 'ExtraBold'];
+const SCREENS = ['auth', 'pages', 'selling', 'printing'];
+const FONT_FACES = WEIGHTS.map((weight) => `@font-face{src:url(/fonts/Manrope-${weight}.woff2)format("woff2")}`).join(
+  '',
+);
 
 const START_PAGE = `<!doctype html>
 <html lang="es-CL">
@@ -19,7 +24,7 @@ const START_PAGE = `<!doctype html>
     <link rel="apple-touch-icon" href="/apple-touch-icon.png" />
     <meta name="apple-mobile-web-app-title" content="Quelmora" />
     <script type="module" crossorigin src="/assets/index-Ab12_x-Y.js"></script>
-    <link rel="stylesheet" crossorigin href="/assets/index-Cd34.css">
+    <link rel="stylesheet" crossorigin href="/assets/style-Cd34.css">
   </head>
   <body style="background: #FAFAF8"><div id="root"></div></body>
 </html>`;
@@ -31,17 +36,25 @@ function makeDist(): string {
   dist = mkdtempSync(join(tmpdir(), 'quelmora-dist-'));
   cpSync(PUBLIC_DIR, dist, { recursive: true });
   mkdirSync(join(dist, 'fonts'));
-  const ttf = Buffer.from([0x00, 0x01, 0x00, 0x00, 0x00, 0x0a]);
-  for (const weight of WEIGHTS) writeFileSync(join(dist, `fonts/Manrope-${weight}.ttf`), ttf);
+  const woff2 = Buffer.from('wOF2\u0000\u0001\u0000\u0000', 'latin1');
+  for (const weight of WEIGHTS) writeFileSync(join(dist, `fonts/Manrope-${weight}.woff2`), woff2);
   mkdirSync(join(dist, 'assets'));
   writeFileSync(join(dist, 'index.html'), START_PAGE);
-  writeFileSync(join(dist, 'assets/index-Ab12_x-Y.js'), 'import("./app-Zz9.js");');
-  writeFileSync(join(dist, 'assets/index-Cd34.css'), 'body{margin:0}');
+  const screens = SCREENS.map((name) => `assets/${name}-screens-S${name.length}x.js`);
+  writeFileSync(
+    join(dist, 'assets/index-Ab12_x-Y.js'),
+    `const d=${JSON.stringify(['assets/app-Zz9.js', ...screens])};import("./app-Zz9.js");`,
+  );
+  writeFileSync(join(dist, 'assets/style-Cd34.css'), `${FONT_FACES}body{margin:0}`);
   writeFileSync(join(dist, 'assets/command-Q1.js'), 'async function e(){}export{e as invoke};');
   for (const name of ['app', 'opener', 'updates', 'process']) {
     const file = name === 'app' ? 'app-Zz9.js' : `${name}-Q1.js`;
     writeFileSync(join(dist, 'assets', file), `import{invoke as e}from"./command-Q1.js";export{e as ${name}};`);
   }
+  for (const file of screens) {
+    writeFileSync(join(dist, file), 'import{a}from"./index-Ab12_x-Y.js";import{r}from"./rut-R7.js";export{a,r};');
+  }
+  writeFileSync(join(dist, 'assets/rut-R7.js'), 'import{a}from"./index-Ab12_x-Y.js";export const r=a;');
   return dist;
 }
 
@@ -54,11 +67,12 @@ afterEach(() => {
 });
 
 describe('check-dist', () => {
-  it('accepts the 25 files the host embeds', () => {
+  it('accepts the 28 files the host embeds, and says what a first visit to the counter downloads', () => {
     const run = check(makeDist());
     expect(run.stderr).toBe('');
     expect(run.status).toBe(0);
-    expect(run.stdout).toContain('25 files');
+    expect(run.stdout).toContain('28 files');
+    expect(run.stdout).toMatch(/downloads \d+\.\d kB of script \(gzip, goal 180\.0 kB\) and 0\.0 kB of fonts/);
   });
 
   it.each([
@@ -67,7 +81,75 @@ describe('check-dist', () => {
       (d: string) => writeFileSync(join(d, 'assets/vendor-X1.js'), 'export{}'),
       'unexpected file assets/vendor-X1.js',
     ],
-    ['a missing font', (d: string) => unlinkSync(join(d, 'fonts/Manrope-Bold.ttf')), 'missing fonts/Manrope-Bold.ttf'],
+    [
+      'a missing font',
+      (d: string) => unlinkSync(join(d, 'fonts/Manrope-Bold.woff2')),
+      'missing fonts/Manrope-Bold.woff2',
+    ],
+    [
+      'a TrueType font in place of a WOFF2',
+      (d: string) => writeFileSync(join(d, 'fonts/Manrope-Bold.woff2'), Buffer.from([0x00, 0x01, 0x00, 0x00, 0x00])),
+      'fonts/Manrope-Bold.woff2 is not a WOFF2 font',
+    ],
+    [
+      'a weight that the style sheet never uses',
+      (d: string) =>
+        writeFileSync(join(d, 'assets/style-Cd34.css'), FONT_FACES.replace(/@font-face[^}]*Medium[^}]*\}/, '')),
+      'the style sheet never uses fonts/Manrope-Medium.woff2',
+    ],
+    [
+      'a style sheet asking for a font the build lacks',
+      (d: string) =>
+        writeFileSync(join(d, 'assets/style-Cd34.css'), `${FONT_FACES}@font-face{src:url("/fonts/Manrope-Light.ttf")}`),
+      'the style sheet asks for fonts/Manrope-Light.ttf, which the build does not hold',
+    ],
+    [
+      'an extra font',
+      (d: string) => writeFileSync(join(d, 'fonts/Manrope-Light.woff2'), 'wOF2'),
+      'unexpected file fonts/Manrope-Light.woff2',
+    ],
+    [
+      'a missing screens file',
+      (d: string) => unlinkSync(join(d, 'assets/selling-screens-S7x.js')),
+      'expected one selling screens file, found 0',
+    ],
+    [
+      'a screens file that the main script never loads',
+      (d: string) => writeFileSync(join(d, 'assets/index-Ab12_x-Y.js'), 'import("./app-Zz9.js");'),
+      'the main script never loads assets/printing-screens-S8x.js',
+    ],
+    [
+      'shared code split too finely',
+      (d: string) => {
+        const parts = Array.from({ length: 8 }, (_, i) => `p${i}-H${i}.js`);
+        for (const part of parts) writeFileSync(join(d, 'assets', part), 'export{}');
+        writeFileSync(join(d, 'assets/pages-screens-S5x.js'), parts.map((part) => `import"./${part}";`).join(''));
+      },
+      '9 files of shared code, more than 8',
+    ],
+    [
+      'a first visit to the counter over its script goal',
+      // Random bytes do not compress: the counter's file alone is past the goal.
+      (d: string) => writeFileSync(join(d, 'assets/selling-screens-S7x.js'), randomBytes(190_000).toString('base64')),
+      'a first visit to the counter downloads',
+    ],
+    [
+      'shared code of the counter over the script goal',
+      (d: string) => writeFileSync(join(d, 'assets/rut-R7.js'), randomBytes(185_000).toString('base64')),
+      'of script (gzip), more than 180.0 kB',
+    ],
+    [
+      'fonts over their goal',
+      (d: string) => {
+        for (const weight of WEIGHTS) {
+          writeFileSync(
+            join(d, `fonts/Manrope-${weight}.woff2`),
+            Buffer.concat([Buffer.from('wOF2'), randomBytes(25_000)]),
+          );
+        }
+      },
+      "the counter's fonts weigh 125.0 kB, more than 120.0 kB",
+    ],
     [
       'a missing host module',
       (d: string) => unlinkSync(join(d, 'assets/updates-Q1.js')),

@@ -54,8 +54,8 @@ const std::set<std::string> kCompanyFields{"id",
 bool includes(const std::set<std::string>& all, const std::set<std::string>& part) {
   return std::includes(all.begin(), all.end(), part.begin(), part.end());
 }
-const std::set<std::string> kBranchFields{"id", "name", "sells_at_counter", "ticket_printer_name",
-                                          "label_printer_name"};
+const std::set<std::string> kBranchFields{"id", "name", "sells_at_counter", "is_pickup_location",
+                                          "ticket_printer_name", "label_printer_name"};
 
 class Auth : public ::testing::Test {
  protected:

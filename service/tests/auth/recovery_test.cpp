@@ -50,18 +50,30 @@ TEST_F(EmailedLinks, PasswordResetWorksOnceAndSignsOutEverywhere) {
   EXPECT_TRUE(svc_.open_db()->scalar("SELECT 1 FROM email_tokens WHERE token_hash = ?", sha256_hex(token)));
 }
 
-TEST_F(EmailedLinks, ExpiredAndReplacedResetLinksAreRefused) {
+TEST_F(EmailedLinks, ExpiredAndSpentResetLinksAreRefused) {
   svc_.post("/api/auth/forgot-password", {{"email", kOwner}});
   const std::string first = link_token_to(kOwner, "/restablecer");
   svc_.post("/api/auth/forgot-password", {{"email", kOwner}});
   const std::string second = link_token_to(kOwner, "/restablecer");
-  EXPECT_EQ(svc_.post("/api/auth/reset-password", {{"token", first}, {"password", "Nueva-clave-1"}}).status, 400);
+  ASSERT_NE(first, second);
 
   expire_links();
-  const auto expired = svc_.post("/api/auth/reset-password", {{"token", second}, {"password", "Nueva-clave-1"}});
-  EXPECT_EQ(expired.status, 400);
-  EXPECT_EQ(expired.body["detail"], "Este link expiró. Pide uno nuevo.");
+  for (const auto& token : {first, second}) {
+    const auto expired = svc_.post("/api/auth/reset-password", {{"token", token}, {"password", "Nueva-clave-1"}});
+    EXPECT_EQ(expired.status, 400);
+    EXPECT_EQ(expired.body["detail"], "Este link expiró. Pide uno nuevo.");
+  }
   EXPECT_FALSE(svc_.login(kOwner).empty());
+
+  // Of two live links, the one used spends the other.
+  svc_.post("/api/auth/forgot-password", {{"email", kOwner}});
+  const std::string third = link_token_to(kOwner, "/restablecer");
+  svc_.open_db()->exec("UPDATE sign_in_helper_requests SET window_started_at = '2020-01-01T00:00:00Z'");
+  svc_.post("/api/auth/forgot-password", {{"email", kOwner}});
+  const std::string fourth = link_token_to(kOwner, "/restablecer");
+  ASSERT_EQ(svc_.post("/api/auth/reset-password", {{"token", fourth}, {"password", "Nueva-clave-1"}}).status, 200);
+  EXPECT_EQ(svc_.post("/api/auth/reset-password", {{"token", third}, {"password", "Otra-clave-22"}}).status, 400);
+  EXPECT_FALSE(svc_.login(kOwner, "Nueva-clave-1").empty());
 }
 
 TEST_F(EmailedLinks, RequestsForUnknownAddressesAnswerAlikeAndSendNothing) {

@@ -138,5 +138,92 @@ TEST_F(SupportSessions, RefusedWhereTheCompanyTurnedSupportOff) {
   EXPECT_EQ(svc_.patch("/api/companies/me", {{"name", "Otra"}}, owner).status, 422);
 }
 
+TEST(SupportStaff, StaffWhoLoseTheirAccessLeaveEveryShopAtOnce) {
+  struct Case {
+    const char* name;
+    const char* change;
+    const char* reason;
+  };
+  const std::vector<Case> cases{
+      {"deactivated", "UPDATE users SET is_active = 0 WHERE email = 'soporte@quelmora.cl'", "support_staff_disabled"},
+      {"no longer a platform administrator", "UPDATE users SET is_platform_admin = 0 WHERE email = 'soporte@quelmora.cl'",
+       "support_role_removed"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    RunningService svc;
+    const std::string admin = svc.login("soporte@quelmora.cl");
+    const auto demo_id = svc.open_db()->scalar("SELECT id FROM companies WHERE name = 'Tienda Demo'");
+    const auto entered = svc.post("/api/admin/impersonate/" + std::to_string(*demo_id), json::object(), admin);
+    ASSERT_EQ(entered.status, 200) << entered.body;
+    const std::string support = entered.body["access_token"];
+    const std::string owner = svc.login("duena@tienda-demo.cl");
+    ASSERT_EQ(svc.get("/api/auth/me", support).status, 200);
+
+    svc.open_db()->exec(c.change);
+    // Twice: the session is over for good, not refused once.
+    for (int i = 0; i < 2; ++i) {
+      const auto ended = svc.get("/api/auth/me", support);
+      EXPECT_EQ(ended.status, 401);
+      EXPECT_EQ(ended.body["detail"]["error_code"], "session_revoked");
+      EXPECT_EQ(ended.body["detail"]["reason"], c.reason);
+    }
+    EXPECT_EQ(svc.post("/api/sales", json::object(), support).status, 401);
+    auto db = svc.open_db();
+    EXPECT_TRUE(db->scalar("SELECT 1 FROM support_accesses WHERE ended_at IS NOT NULL"));
+    // The shop's own people go on as before.
+    EXPECT_EQ(svc.get("/api/auth/me", owner).status, 200);
+  }
+}
+
+TEST_F(SupportSessions, ASaleMadeInsideIsOnRecordAsSupportsOnBehalfOfTheOwner) {
+  const std::string support = svc_.post(demo_path(), {{"reason", "Probar una venta"}}, admin_).body["access_token"];
+  const std::string owner = svc_.login("duena@tienda-demo.cl");
+  auto db = svc_.open_db();
+  const auto branch = *db->scalar("SELECT id FROM branches WHERE name = 'Casa Matriz'");
+  db->run(
+      "INSERT INTO products (company_id, name, sku, price, sale_mode, created_at, updated_at) "
+      "VALUES (?, 'Producto de soporte', 'SOP-1', 1990, 'unit', '2026-01-01T00:00:00Z', '2026-01-01T00:00:00Z')",
+      demo_["id"].get<std::int64_t>());
+  const auto product = db->last_insert_id();
+  db->run("INSERT INTO product_stock (product_id, branch_id, quantity) VALUES (?, ?, 10)", product, branch);
+  ASSERT_EQ(svc_.post("/api/cash/sessions", {{"branch_id", branch}, {"opening_amount", 0}, {"notes", nullptr}}, owner)
+                .status,
+            201);
+  auto sale_body = [&](const std::string& key) {
+    return json{{"items", json::array({json{{"item_type", "catalog"},
+                                            {"product_id", product},
+                                            {"quantity", 1},
+                                            {"discount_value", 0},
+                                            {"discount_type", "amount"}}})},
+                {"payments", json::array({json{{"method", "cash"}, {"amount", 1990}}})},
+                {"payment_method", "cash"},
+                {"branch_id", branch},
+                {"document_type", "boleta"},
+                {"awaiting_payment", true},
+                {"idempotency_key", key}};
+  };
+
+  const auto by_support = svc_.post("/api/sales", sale_body("soporte-1"), support);
+  ASSERT_EQ(by_support.status, 201) << by_support.body;
+  const json expected{{"support_access_id", last_log_entry()["id"]},
+                      {"staff_name", "Soporte Quelmora"},
+                      {"on_behalf_of_name", "Daniela Ortiz"},
+                      {"description", "Por soporte de Quelmora (Soporte Quelmora) en nombre de Daniela Ortiz"}};
+  EXPECT_EQ(by_support.body["support_access"], expected);
+  const std::string id = std::to_string(by_support.body["id"].get<std::int64_t>());
+  // The owner sees it so, after the support session too.
+  ASSERT_EQ(svc_.post("/api/admin/impersonation/stop", json::object(), support).status, 204);
+  EXPECT_EQ(svc_.get("/api/sales/" + id, owner).body["support_access"], expected);
+
+  const auto by_owner = svc_.post("/api/sales", sale_body("duena-1"), owner);
+  ASSERT_EQ(by_owner.status, 201) << by_owner.body;
+  EXPECT_TRUE(by_owner.body["support_access"].is_null());
+
+  const json entry = last_log_entry();
+  EXPECT_EQ(entry["on_behalf_of_name"], "Daniela Ortiz");
+  EXPECT_EQ(entry["sales_created"], 1);
+}
+
 }  // namespace
 }  // namespace quelmora::service::testing

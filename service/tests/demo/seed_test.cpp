@@ -75,6 +75,15 @@ TEST_F(Seed, CompanyBranchesAndUsers) {
   EXPECT_EQ(shop_.password, "Demo2026!");
 }
 
+// Pending orders are collected at the centre; the head office and the warehouse take none.
+TEST_F(Seed, OnlyTheCentreTakesPickups) {
+  Stmt s = db_->prepare("SELECT name FROM branches WHERE company_id = ? AND is_pickup_location = 1 ORDER BY id");
+  s.bind_all(shop_.company_id);
+  std::vector<std::string> pickups;
+  while (s.step()) pickups.push_back(s.text_at(0));
+  EXPECT_EQ(pickups, std::vector<std::string>{"Sucursal Centro"});
+}
+
 TEST_F(Seed, CategoriesAreTheTwelveShopCategories) {
   Stmt s = db_->prepare("SELECT name FROM categories WHERE company_id = ? ORDER BY name");
   s.bind_all(shop_.company_id);

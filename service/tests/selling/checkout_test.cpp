@@ -188,7 +188,7 @@ TEST_F(Checkout, ClosedRegisterIsAConflictUntilItOpens) {
   // A shop that switched the requirement off sells with the drawer closed.
   set_settings(R"({"require_open_cash_session": false})");
   db_->run("INSERT INTO product_stock (product_id, branch_id, quantity) VALUES (?, ?, 10)", p, centro_);
-  EXPECT_EQ(create(sale_body(json::array({line(p, 1)}), 5000, {{"branch_id", centro_}})).status, 201);
+  EXPECT_EQ(create(sale_body(json::array({line(p, 1)}), 5000, {{"branch_id", centro_}}), owner_).status, 201);
 }
 
 TEST_F(Checkout, ConfirmingTwiceMovesStockOnceAndIssuesOneFolio) {
@@ -410,7 +410,8 @@ TEST_F(Checkout, EveryIdMustBeTheCallersCompanys) {
   // The stranger's cart of our product, or our cart in their branch.
   EXPECT_EQ(svc_.post("/api/sales", sale_body(json::array({line(p, 1)}), 1000, {{"branch_id", other_branch}}), cashier_).status,
             404);
-  EXPECT_EQ(create(sale_body(json::array({line(p, 1)}), 1000, {{"branch_id", bodega_}})).status, 422);
+  // A warehouse sells to nobody, not even to an owner, who works in every branch.
+  EXPECT_EQ(create(sale_body(json::array({line(p, 1)}), 1000, {{"branch_id", bodega_}}), owner_).status, 422);
   const auto stranger_seller = *db_->scalar("SELECT MAX(id) FROM users");
   EXPECT_EQ(create(sale_body(json::array({line(p, 1)}), 1000, {{"seller_id", stranger_seller}})).status, 422);
   EXPECT_EQ(svc_.post("/api/sales", sale_body(json::array({line(p, 1)}), 1000), "").status, 401);

@@ -243,8 +243,9 @@ TEST_F(Counter, SuggestionsRefuseBadCartsAndOtherShopsBranches) {
 }
 
 TEST_F(Counter, SellersOfABranchAreItsCashiersAndTheOwners) {
-  auto names = [&](std::int64_t branch_id) {
-    const auto answer = svc_.get("/api/users/sellers?branch_id=" + std::to_string(branch_id), cashier_);
+  // The cashier of Casa Matriz asks about her own branch; only an owner asks about another one.
+  auto names = [&](std::int64_t branch_id, const std::string& token) {
+    const auto answer = svc_.get("/api/users/sellers?branch_id=" + std::to_string(branch_id), token);
     EXPECT_EQ(answer.status, 200) << answer.body.dump();
     std::vector<std::string> out;
     for (const auto& u : answer.body) {
@@ -255,11 +256,11 @@ TEST_F(Counter, SellersOfABranchAreItsCashiersAndTheOwners) {
   };
   const std::int64_t main = branch("Casa Matriz");
   const std::int64_t centre = branch("Sucursal Centro");
-  EXPECT_EQ(names(main),
+  EXPECT_EQ(names(main, cashier_),
             (std::vector<std::string>{"Daniela Ortiz/owner", "Matías Fuentes/cashier", "Rocío Vera/owner"}));
-  EXPECT_EQ(names(centre), (std::vector<std::string>{"Daniela Ortiz/owner", "Rocío Vera/owner"}));
+  EXPECT_EQ(names(centre, owner_), (std::vector<std::string>{"Daniela Ortiz/owner", "Rocío Vera/owner"}));
   db_->run("UPDATE users SET is_active = 0 WHERE email = 'socia@tienda-demo.cl'");
-  EXPECT_EQ(names(main), (std::vector<std::string>{"Daniela Ortiz/owner", "Matías Fuentes/cashier"}));
+  EXPECT_EQ(names(main, cashier_), (std::vector<std::string>{"Daniela Ortiz/owner", "Matías Fuentes/cashier"}));
 
   register_other_shop(svc_);
   const auto their_branch = *db_->scalar("SELECT MAX(id) FROM branches");

@@ -12,6 +12,7 @@ import { clearHeldToken } from '../session/supportHolder';
 import { type FakeAuthService, fakeAuthService, trackRequestsInFlight } from '../session/test-service';
 import { cancelCeremony } from '../session/webauthn';
 import { ToastProvider } from '../Toast';
+import '../shell/test-screens';
 
 function LocationProbe() {
   const location = useLocation();

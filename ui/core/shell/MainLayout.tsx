@@ -1,6 +1,7 @@
-import { useEffect, useState } from 'react';
+import { Suspense, useEffect, useState } from 'react';
 import { Outlet, useLocation } from 'react-router';
 import { ProductQuickSearch } from '../../selling/ProductQuickSearch';
+import { LoadingPanel } from '../LoadingPanel';
 import { Banners } from './banners/Banners';
 import { SideNav } from './SideNav';
 import { TopBar } from './TopBar';
@@ -30,7 +31,10 @@ export function MainLayout() {
         <TopBar onOpenMenu={() => setDrawerOpen(true)} search={<ProductQuickSearch />} />
         <Banners />
         <main className="shell__page">
-          <Outlet />
+          {/* A page whose screens have not arrived yet shows the loading panel inside the frame. */}
+          <Suspense fallback={<LoadingPanel loading />}>
+            <Outlet />
+          </Suspense>
         </main>
       </div>
     </div>

@@ -1,4 +1,6 @@
+import { Suspense } from 'react';
 import { NavLink, Outlet } from 'react-router';
+import { LoadingPanel } from '../LoadingPanel';
 import { SETTINGS_GROUPS } from './navigation';
 
 /** The company settings: the grouped list beside the page, a row of tabs on narrow screens. */
@@ -29,7 +31,9 @@ export function SettingsLayout() {
           ))}
         </nav>
         <div className="settings__page">
-          <Outlet />
+          <Suspense fallback={<LoadingPanel loading />}>
+            <Outlet />
+          </Suspense>
         </div>
       </div>
     </div>

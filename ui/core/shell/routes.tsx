@@ -1,25 +1,32 @@
 // The application's addresses and who may open each.
-import type { ReactNode } from 'react';
+import { type ReactNode, Suspense } from 'react';
 import { Navigate, Route, Routes, useLocation, useParams } from 'react-router';
-import { PrintingSettingsPage } from '../../printing/PrintingSettingsPage';
-import { SalesPage } from '../../selling/SalesPage';
+import { FullScreenLoading } from '../auth/AuthLayout';
 import { RequireSignedIn, RequireSignedOut } from '../auth/guards';
 import { LoginPage } from '../auth/LoginPage';
-import { MobileApprovalPage } from '../auth/MobileApprovalPage';
-import { RecoverAccessPage } from '../auth/RecoverAccessPage';
-import { RecoverPasswordPage } from '../auth/RecoverPasswordPage';
-import { RegisterPage } from '../auth/RegisterPage';
-import { ResetPasswordPage } from '../auth/ResetPasswordPage';
-import { SupportPage } from '../auth/SupportPage';
-import { VerifyRecoveryPage } from '../auth/VerifyRecoveryPage';
-import { OnboardingPage } from '../pages/OnboardingPage';
-import { PartnersPage } from '../pages/PartnersPage';
 import { PlaceholderPage } from '../pages/PlaceholderPage';
-import { ProfilePage } from '../pages/ProfilePage';
 import { RequireOnboarding, RequireRole, SignedInArea } from './guards';
+import { lazyScreen } from './lazyScreen';
 import { MainLayout } from './MainLayout';
 import { SETTINGS_GROUPS } from './navigation';
 import { SettingsLayout } from './SettingsLayout';
+import { authScreens, pageScreens, printingScreens, sellingScreens } from './screenModules';
+
+// Each subsystem's screens arrive in one file of their own the first time one of them opens. The
+// sign-in page comes with the start script instead: it opens every visit that is not signed in,
+// and it shows at once, never behind a loading step.
+const MobileApprovalPage = lazyScreen(authScreens, 'MobileApprovalPage');
+const RecoverAccessPage = lazyScreen(authScreens, 'RecoverAccessPage');
+const RecoverPasswordPage = lazyScreen(authScreens, 'RecoverPasswordPage');
+const RegisterPage = lazyScreen(authScreens, 'RegisterPage');
+const ResetPasswordPage = lazyScreen(authScreens, 'ResetPasswordPage');
+const SupportPage = lazyScreen(authScreens, 'SupportPage');
+const VerifyRecoveryPage = lazyScreen(authScreens, 'VerifyRecoveryPage');
+const OnboardingPage = lazyScreen(pageScreens, 'OnboardingPage');
+const PartnersPage = lazyScreen(pageScreens, 'PartnersPage');
+const ProfilePage = lazyScreen(pageScreens, 'ProfilePage');
+const SalesPage = lazyScreen(sellingScreens, 'SalesPage');
+const PrintingSettingsPage = lazyScreen(printingScreens, 'PrintingSettingsPage');
 
 const OWNER = ['owner'] as const;
 const OWNER_AND_CASHIER = ['owner', 'cashier'] as const;
@@ -41,113 +48,117 @@ const SETTINGS_SCREENS: Record<string, ReactNode> = {
 };
 
 export function AppRoutes() {
+  // Pages outside the application's frame wait here for their screens; the frame has its own
+  // boundary around the page, so the navigation stays on screen while a page arrives.
   return (
-    <Routes>
-      {/* Open to anybody. */}
-      <Route path="/tienda/:slug" element={laterOnItsOwn('Tienda')} />
-      <Route path="/tienda/:slug/afiche" element={laterOnItsOwn('Afiche de la tienda')} />
-      <Route path="/t/:slug" element={<ShortShopAddress />} />
-      <Route path="/verificar" element={laterOnItsOwn('Verificar documento')} />
-      <Route path="/boleta" element={laterOnItsOwn('Verificar boleta')} />
-      <Route path="/partners" element={<PartnersPage />} />
-      <Route path="/recuperar-acceso" element={<RecoverAccessPage />} />
-      <Route path="/verificar-recuperacion" element={<VerifyRecoveryPage />} />
+    <Suspense fallback={<FullScreenLoading />}>
+      <Routes>
+        {/* Open to anybody. */}
+        <Route path="/tienda/:slug" element={laterOnItsOwn('Tienda')} />
+        <Route path="/tienda/:slug/afiche" element={laterOnItsOwn('Afiche de la tienda')} />
+        <Route path="/t/:slug" element={<ShortShopAddress />} />
+        <Route path="/verificar" element={laterOnItsOwn('Verificar documento')} />
+        <Route path="/boleta" element={laterOnItsOwn('Verificar boleta')} />
+        <Route path="/partners" element={<PartnersPage />} />
+        <Route path="/recuperar-acceso" element={<RecoverAccessPage />} />
+        <Route path="/verificar-recuperacion" element={<VerifyRecoveryPage />} />
 
-      {/* Only for visitors who are not signed in. */}
-      <Route
-        path="/login"
-        element={
-          <RequireSignedOut>
-            <LoginPage />
-          </RequireSignedOut>
-        }
-      />
-      <Route
-        path="/registro"
-        element={
-          <RequireSignedOut>
-            <RegisterPage />
-          </RequireSignedOut>
-        }
-      />
-      <Route
-        path="/recuperar"
-        element={
-          <RequireSignedOut>
-            <RecoverPasswordPage />
-          </RequireSignedOut>
-        }
-      />
-      <Route
-        path="/restablecer"
-        element={
-          <RequireSignedOut>
-            <ResetPasswordPage />
-          </RequireSignedOut>
-        }
-      />
+        {/* Only for visitors who are not signed in. */}
+        <Route
+          path="/login"
+          element={
+            <RequireSignedOut>
+              <LoginPage />
+            </RequireSignedOut>
+          }
+        />
+        <Route
+          path="/registro"
+          element={
+            <RequireSignedOut>
+              <RegisterPage />
+            </RequireSignedOut>
+          }
+        />
+        <Route
+          path="/recuperar"
+          element={
+            <RequireSignedOut>
+              <RecoverPasswordPage />
+            </RequireSignedOut>
+          }
+        />
+        <Route
+          path="/restablecer"
+          element={
+            <RequireSignedOut>
+              <ResetPasswordPage />
+            </RequireSignedOut>
+          }
+        />
 
-      {/* Signed in, outside the application's frame. */}
-      <Route
-        path="/bienvenida"
-        element={
-          <RequireSignedIn>
-            <RequireOnboarding>
-              <OnboardingPage />
-            </RequireOnboarding>
-          </RequireSignedIn>
-        }
-      />
-      <Route element={<SignedInArea onboarding={false} />}>
-        <Route path="/desbloquear/:token" element={<MobileApprovalPage />} />
-        <Route path="/autorizar" element={laterOnItsOwn('Autorizar')} />
-        <Route path="/autorizar/:token" element={laterOnItsOwn('Autorizar')} />
-      </Route>
+        {/* Signed in, outside the application's frame. */}
+        <Route
+          path="/bienvenida"
+          element={
+            <RequireSignedIn>
+              <RequireOnboarding>
+                <OnboardingPage />
+              </RequireOnboarding>
+            </RequireSignedIn>
+          }
+        />
+        <Route element={<SignedInArea onboarding={false} />}>
+          <Route path="/desbloquear/:token" element={<MobileApprovalPage />} />
+          <Route path="/autorizar" element={laterOnItsOwn('Autorizar')} />
+          <Route path="/autorizar/:token" element={laterOnItsOwn('Autorizar')} />
+        </Route>
 
-      {/* The application itself. */}
-      <Route element={<SignedInArea />}>
-        <Route element={<MainLayout />}>
-          <Route path="/" element={<Navigate to="/hoy" replace />} />
-          <Route path="/hoy" element={later('Hoy')} />
-          <Route path="/soporte" element={<SupportPage />} />
-          <Route path="/vender" element={<SalesPage />} />
-          <Route path="/inventario" element={later('Inventario')} />
-          <Route path="/materias-primas" element={<Navigate to="/insumos" replace />} />
-          <Route path="/pedidos" element={later('Reponer')} />
-          <Route path="/ventas" element={later('Ventas')} />
-          <Route path="/pendientes" element={later('Entregas')} />
-          <Route path="/caja" element={later('Caja')} />
-          <Route path="/taller" element={later('Taller')} />
-          <Route path="/reservas" element={later('Reservas')} />
-          <Route path="/mi-espacio" element={later('Mi espacio')} />
-          <Route path="/mi-perfil" element={<ProfilePage />} />
+        {/* The application itself. */}
+        <Route element={<SignedInArea />}>
+          <Route element={<MainLayout />}>
+            <Route path="/" element={<Navigate to="/hoy" replace />} />
+            <Route path="/hoy" element={later('Hoy')} />
+            <Route path="/soporte" element={<SupportPage />} />
+            <Route path="/vender" element={<SalesPage />} />
+            <Route path="/inventario" element={later('Inventario')} />
+            <Route path="/materias-primas" element={<Navigate to="/insumos" replace />} />
+            <Route path="/pedidos" element={later('Reponer')} />
+            <Route path="/ventas" element={later('Ventas')} />
+            <Route path="/pendientes" element={later('Entregas')} />
+            <Route path="/caja" element={later('Caja')} />
+            <Route path="/taller" element={later('Taller')} />
+            <Route path="/reservas" element={later('Reservas')} />
+            <Route path="/mi-espacio" element={later('Mi espacio')} />
+            <Route path="/mi-perfil" element={<ProfilePage />} />
 
-          <Route element={<RequireRole roles={OWNER_AND_CASHIER} />}>
-            <Route path="/clientes" element={later('Clientes')} />
-          </Route>
+            <Route element={<RequireRole roles={OWNER_AND_CASHIER} />}>
+              <Route path="/clientes" element={later('Clientes')} />
+            </Route>
 
-          <Route element={<RequireRole roles={OWNER} />}>
-            <Route path="/inventario/importar" element={later('Importar')} />
-            <Route path="/inventario/traspasos" element={later('Traspasos')} />
-            <Route path="/catalogo/salud" element={later('Salud del catálogo')} />
-            <Route path="/insumos" element={later('Alertas de mercado')} />
-            <Route path="/compras" element={later('Compras')} />
-            <Route path="/proveedores" element={later('Proveedores')} />
-            <Route path="/reportes" element={later('Reportes')} />
-            <Route path="/configuracion" element={<Navigate to="/configuracion/empresa" replace />} />
-            <Route path="/configuracion/variantes" element={<Navigate to="/inventario" replace />} />
-            <Route element={<SettingsLayout />}>
-              {SETTINGS_PAGES.map((page) => (
-                <Route key={page.path} path={page.path} element={SETTINGS_SCREENS[page.path] ?? later(page.label)} />
-              ))}
-              <Route path="/configuracion/seguridad/revisar-huella" element={later('Revisar huella')} />
+            <Route element={<RequireRole roles={OWNER} />}>
+              <Route path="/inventario/importar" element={later('Importar')} />
+              <Route path="/inventario/traspasos" element={later('Traspasos')} />
+              <Route path="/catalogo/salud" element={later('Salud del catálogo')} />
+              <Route path="/insumos" element={later('Alertas de mercado')} />
+              <Route path="/compras" element={later('Compras')} />
+              <Route path="/proveedores" element={later('Proveedores')} />
+              <Route path="/reportes" element={later('Reportes')} />
+              <Route path="/configuracion" element={<Navigate to="/configuracion/empresa" replace />} />
+              <Route path="/configuracion/variantes" element={<Navigate to="/inventario" replace />} />
+              <Route element={<SettingsLayout />}>
+                {SETTINGS_PAGES.map((page) => (
+                  <Route key={page.path} path={page.path} element={SETTINGS_SCREENS[page.path] ?? later(page.label)} />
+                ))}
+                <Route path="/configuracion/seguridad/revisar-huella" element={later('Revisar huella')} />
+              </Route>
             </Route>
           </Route>
         </Route>
-      </Route>
 
-      {/* Anything else leads to the start page, through the sign-in when needed. */}
-      <Route path="*" element={<Navigate to="/hoy" replace />} />
-    </Routes>
+        {/* Anything else leads to the start page, through the sign-in when needed. */}
+        <Route path="*" element={<Navigate to="/hoy" replace />} />
+      </Routes>
+    </Suspense>
   );
 }

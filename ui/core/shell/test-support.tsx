@@ -11,6 +11,7 @@ import { SessionController } from '../session/controller';
 import { SessionProvider } from '../session/SessionProvider';
 import { type Account, OWNER, STAFF } from '../session/test-service';
 import { ToastProvider } from '../Toast';
+import './test-screens';
 
 // These tests drive the whole application against a real HTTP stand-in, with many clicks each; on a
 // machine busy with builds one of them can take several seconds.

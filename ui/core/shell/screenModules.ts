@@ -1,0 +1,7 @@
+// Each subsystem's module of screens, fetched the first time one of its screens opens.
+export const authScreens = () => import('../auth/screens');
+export const pageScreens = () => import('../pages/screens');
+export const sellingScreens = () => import('../../selling/screens');
+export const printingScreens = () => import('../../printing/screens');
+
+export const ALL_SCREENS = [authScreens, pageScreens, sellingScreens, printingScreens];

@@ -1,0 +1,2 @@
+// The counter, loaded the first time it opens.
+export { SalesPage } from './SalesPage';
