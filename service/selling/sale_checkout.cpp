@@ -19,20 +19,15 @@ namespace quelmora::service {
 
 namespace {
 
-json at(std::initializer_list<json> path) {
-  json loc = json::array({"body"});
-  for (const auto& p : path) loc.push_back(p);
-  return loc;
-}
-
 // The terminal's approval as the confirmation sends it, or null.
 const json* read_voucher(const json& body) {
   const json* voucher = body.contains("pos_voucher") && !body["pos_voucher"].is_null() ? &body["pos_voucher"] : nullptr;
   if (voucher && (!voucher->is_object() || voucher->value("status", json()) != "approved")) {
-    throw field_errors({{at({"pos_voucher"}), "El comprobante de la maquinita no es un cobro aprobado."}});
+    throw field_errors({{sale_field({"pos_voucher"}), "El comprobante de la maquinita no es un cobro aprobado."}});
   }
   if (voucher && !whole_number(voucher->value("amount", json()), 0, kMaxPesos)) {
-    throw field_errors({{at({"pos_voucher", "amount"}), "El comprobante de la maquinita no dice un monto en pesos."}});
+    throw field_errors(
+        {{sale_field({"pos_voucher", "amount"}), "El comprobante de la maquinita no dice un monto en pesos."}});
   }
   return voucher;
 }
@@ -42,7 +37,7 @@ void check_voucher_amount(const json& voucher, std::int64_t card_share) {
   const std::int64_t charged = *whole_number(voucher["amount"], 0, kMaxPesos);
   if (charged == card_share) return;
   throw field_errors(
-      {{at({"pos_voucher", "amount"}),
+      {{sale_field({"pos_voucher", "amount"}),
         card_share == 0 ? fmt::format("Esta venta no tiene parte con tarjeta, pero la maquinita cobró {}. Revisa el "
                                       "voucher antes de confirmar.",
                                       pesos(charged))

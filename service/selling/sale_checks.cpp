@@ -13,12 +13,6 @@ namespace {
 
 constexpr std::int64_t kDefaultShippingCost = 4990;
 
-json at(std::initializer_list<json> path) {
-  json loc = json::array({"body"});
-  for (const auto& p : path) loc.push_back(p);
-  return loc;
-}
-
 // Skipping the receipt is an exception the owner makes, in a shop that issues receipts and has
 // chosen to allow it; the counter offers it only then.
 void require_skip_permission(const AuthContext& auth, const json& company) {
@@ -33,14 +27,14 @@ void require_skip_permission(const AuthContext& auth, const json& company) {
 
 void check_invoice(const json& company, const SaleRequest& r, std::vector<FieldError>& errors) {
   if (!setting_flag(company, "dte_enabled", false) || !setting_flag(company, "factura_enabled", false)) {
-    errors.push_back({at({"document_type"}), "Esta empresa no emite facturas."});
+    errors.push_back({sale_field({"document_type"}), "Esta empresa no emite facturas."});
     return;
   }
-  if (!r.customer_rut) errors.push_back({at({"customer_rut"}), "La factura necesita el RUT de la empresa."});
-  if (!r.customer_name) errors.push_back({at({"customer_name"}), "La factura necesita la razón social."});
-  if (!r.customer_giro) errors.push_back({at({"customer_giro"}), "La factura necesita el giro."});
-  if (!r.customer_address) errors.push_back({at({"customer_address"}), "La factura necesita la dirección."});
-  if (!r.customer_comuna) errors.push_back({at({"customer_comuna"}), "La factura necesita la comuna."});
+  if (!r.customer_rut) errors.push_back({sale_field({"customer_rut"}), "La factura necesita el RUT de la empresa."});
+  if (!r.customer_name) errors.push_back({sale_field({"customer_name"}), "La factura necesita la razón social."});
+  if (!r.customer_giro) errors.push_back({sale_field({"customer_giro"}), "La factura necesita el giro."});
+  if (!r.customer_address) errors.push_back({sale_field({"customer_address"}), "La factura necesita la dirección."});
+  if (!r.customer_comuna) errors.push_back({sale_field({"customer_comuna"}), "La factura necesita la comuna."});
 }
 
 bool company_branch(Db& db, std::int64_t company_id, std::int64_t branch_id) {
@@ -59,22 +53,23 @@ void check_delivery(Db& db, const AuthContext& auth, const json& company, SaleRe
     return;
   }
   if (!r.delivery_method || (*r.delivery_method != "pickup" && *r.delivery_method != "shipping")) {
-    errors.push_back({at({"delivery_method"}), "Elige cómo se entrega: retiro en sucursal o envío a domicilio."});
+    errors.push_back(
+        {sale_field({"delivery_method"}), "Elige cómo se entrega: retiro en sucursal o envío a domicilio."});
   } else if (*r.delivery_method == "pickup") {
     if (!r.pickup_branch_id) {
-      errors.push_back({at({"pickup_branch_id"}), "Elige la sucursal donde el cliente va a retirar."});
+      errors.push_back({sale_field({"pickup_branch_id"}), "Elige la sucursal donde el cliente va a retirar."});
     } else if (const auto takes = db.scalar("SELECT is_pickup_location FROM branches WHERE id = ? AND company_id = ?",
                                             *r.pickup_branch_id, auth.company_id);
                !takes) {
-      errors.push_back({at({"pickup_branch_id"}), "La sucursal de retiro no es de esta empresa."});
+      errors.push_back({sale_field({"pickup_branch_id"}), "La sucursal de retiro no es de esta empresa."});
     } else if (*takes == 0) {
-      errors.push_back({at({"pickup_branch_id"}),
+      errors.push_back({sale_field({"pickup_branch_id"}),
                         "Esa sucursal no recibe retiros. Elige otra o actívala en Configuración → Sucursales."});
     }
     r.shipping_address.reset();
     r.shipping_cost.reset();
   } else {
-    if (!r.shipping_address) errors.push_back({at({"shipping_address"}), "Falta la dirección de envío."});
+    if (!r.shipping_address) errors.push_back({sale_field({"shipping_address"}), "Falta la dirección de envío."});
     // The shipping cost is collected on delivery; it is never part of the charge.
     if (!r.shipping_cost)
       r.shipping_cost =
@@ -93,20 +88,22 @@ void check_sale_request(Db& db, const AuthContext& auth, const json& company, Sa
 
   std::vector<FieldError> errors;
   if (r.document_type == "factura") check_invoice(company, r, errors);
-  if (r.skip_dte && r.document_type == "factura") errors.push_back({at({"skip_dte"}), "Una factura siempre se emite."});
+  if (r.skip_dte && r.document_type == "factura")
+    errors.push_back({sale_field({"skip_dte"}), "Una factura siempre se emite."});
   // The same people the counter offers for this branch: a sale credited elsewhere would pay
   // someone else's commission.
   if (r.seller_id && !scope.is_branch_seller(*r.seller_id, r.branch_id)) {
-    errors.push_back({at({"seller_id"}), "Esa persona no vende en esta sucursal. Elige a quién atendió de la lista."});
+    errors.push_back(
+        {sale_field({"seller_id"}), "Esa persona no vende en esta sucursal. Elige a quién atendió de la lista."});
   }
   if (r.customer_id && !db.scalar("SELECT 1 FROM customers WHERE id = ? AND company_id = ? AND is_active = 1",
                                   *r.customer_id, auth.company_id)) {
-    errors.push_back({at({"customer_id"}), "El cliente no existe."});
+    errors.push_back({sale_field({"customer_id"}), "El cliente no existe."});
   }
   for (std::size_t i = 0; i < r.lines.size(); ++i) {
     const auto& from = r.lines[i].stock_branch_id;
     if (from && !company_branch(db, auth.company_id, *from)) {
-      errors.push_back({at({"items", i, "stock_branch_id"}), "La sucursal de stock no es de esta empresa."});
+      errors.push_back({sale_field({"items", i, "stock_branch_id"}), "La sucursal de stock no es de esta empresa."});
     }
   }
   check_delivery(db, auth, company, r, errors);
@@ -125,7 +122,7 @@ void check_lines_against_products(const SaleRequest& request, const PricedCart& 
   std::vector<FieldError> errors;
   for (std::size_t i = 0; i < cart.lines.size() && i < request.lines.size(); ++i) {
     if (cart.lines[i].bulk && request.lines[i].sell_without_stock) {
-      errors.push_back({at({"items", i, "sell_without_stock"}),
+      errors.push_back({sale_field({"items", i, "sell_without_stock"}),
                         fmt::format("{} se vende a granel y no puede venderse sin stock: ajusta la cantidad a lo "
                                     "que hay.",
                                     cart.lines[i].name)});
@@ -136,7 +133,7 @@ void check_lines_against_products(const SaleRequest& request, const PricedCart& 
 
 void check_payments_cover(const SaleRequest& request, std::int64_t total) {
   if (!request.payments_given) {
-    if (total > 0) throw field_errors({{at({"payments"}), "Indica cómo se paga la venta."}});
+    if (total > 0) throw field_errors({{sale_field({"payments"}), "Indica cómo se paga la venta."}});
     return;
   }
   // At most twenty payments of at most kMaxPesos each: the sums fit.
@@ -147,13 +144,13 @@ void check_payments_cover(const SaleRequest& request, std::int64_t total) {
     if (p.method != "cash") non_cash += p.amount;
   }
   if (non_cash > total) {
-    throw field_errors(
-        {{at({"payments"}), fmt::format("La tarjeta y la transferencia se cobran justas: suman {} y el total es {}.",
-                                        pesos(non_cash), pesos(total))}});
+    throw field_errors({{sale_field({"payments"}),
+                         fmt::format("La tarjeta y la transferencia se cobran justas: suman {} y el total es {}.",
+                                     pesos(non_cash), pesos(total))}});
   }
   if (sum != total) {
     throw field_errors(
-        {{at({"payments"}),
+        {{sale_field({"payments"}),
           fmt::format("Los pagos no cuadran con el total: suman {} y la venta es de {}.", pesos(sum), pesos(total))}});
   }
 }

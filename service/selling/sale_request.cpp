@@ -15,12 +15,6 @@ constexpr std::size_t kMaxNotes = 500;
 constexpr std::size_t kMaxDocumentText = 200;
 constexpr std::size_t kMaxPayments = 20;
 
-json at(std::initializer_list<json> path) {
-  json loc = json::array({"body"});
-  for (const auto& p : path) loc.push_back(p);
-  return loc;
-}
-
 std::string trimmed(const std::string& text) {
   const auto first = text.find_first_not_of(" \t\r\n");
   if (first == std::string::npos) return {};
@@ -50,29 +44,30 @@ SaleLineRequest read_line(const json& item, std::size_t i, std::vector<FieldErro
     if (const auto id = whole_number(*b, 1, std::numeric_limits<std::int64_t>::max())) {
       line.stock_branch_id = *id;
     } else {
-      errors.push_back({at({"items", i, "stock_branch_id"}), "La sucursal de stock no es de esta empresa."});
+      errors.push_back({sale_field({"items", i, "stock_branch_id"}), "La sucursal de stock no es de esta empresa."});
     }
   }
   if (const auto w = item.find("sell_without_stock"); w != item.end() && !w->is_null()) {
-    if (!w->is_boolean()) errors.push_back({at({"items", i, "sell_without_stock"}), "Debe ser verdadero o falso."});
+    if (!w->is_boolean())
+      errors.push_back({sale_field({"items", i, "sell_without_stock"}), "Debe ser verdadero o falso."});
     line.sell_without_stock = w->is_boolean() && w->get<bool>();
   }
   const json status = item.value("delivery_status", json("delivered"));
   if (status != "pending" && status != "delivered") {
-    errors.push_back({at({"items", i, "delivery_status"}), "La entrega debe ser \"pending\" o \"delivered\"."});
+    errors.push_back({sale_field({"items", i, "delivery_status"}), "La entrega debe ser \"pending\" o \"delivered\"."});
   }
   line.pending_delivery = status == "pending";
   if (const auto n = item.find("delivery_notes"); line.pending_delivery && n != item.end() && n->is_string()) {
     const std::string notes = trimmed(n->get<std::string>());
     if (notes.size() > kMaxNotes)
-      errors.push_back({at({"items", i, "delivery_notes"}), "Admite hasta 500 caracteres."});
+      errors.push_back({sale_field({"items", i, "delivery_notes"}), "Admite hasta 500 caracteres."});
     if (!notes.empty()) line.delivery_notes = notes;
   }
   if (const auto p = item.find("unit_price"); p != item.end() && !p->is_null()) {
     if (const auto price = whole_number(*p, 0, kMaxPesos)) {
       line.cart_unit_price = *price;
     } else {
-      errors.push_back({at({"items", i, "unit_price"}), whole_pesos_message("El precio unitario")});
+      errors.push_back({sale_field({"items", i, "unit_price"}), whole_pesos_message("El precio unitario")});
     }
   }
   return line;
@@ -81,23 +76,24 @@ SaleLineRequest read_line(const json& item, std::size_t i, std::vector<FieldErro
 std::vector<PaymentRequest> read_payments(const json& list, std::vector<FieldError>& errors) {
   std::vector<PaymentRequest> payments;
   if (!list.is_array() || list.size() > kMaxPayments) {
-    errors.push_back({at({"payments"}), "Los pagos deben ser una lista."});
+    errors.push_back({sale_field({"payments"}), "Los pagos deben ser una lista."});
     return payments;
   }
   for (std::size_t i = 0; i < list.size(); ++i) {
     const json& p = list[i];
     if (!p.is_object()) {
-      errors.push_back({at({"payments", i}), "Cada pago debe ser un objeto."});
+      errors.push_back({sale_field({"payments", i}), "Cada pago debe ser un objeto."});
       continue;
     }
     const json method = p.value("method", json());
     if (method != "cash" && method != "card" && method != "transfer") {
-      errors.push_back({at({"payments", i, "method"}), "El medio de pago debe ser efectivo, tarjeta o transferencia."});
+      errors.push_back(
+          {sale_field({"payments", i, "method"}), "El medio de pago debe ser efectivo, tarjeta o transferencia."});
       continue;
     }
     const auto amount = whole_number(p.value("amount", json()), 0, kMaxPesos);
     if (!amount) {
-      errors.push_back({at({"payments", i, "amount"}), whole_pesos_message("Cada pago")});
+      errors.push_back({sale_field({"payments", i, "amount"}), whole_pesos_message("Cada pago")});
       continue;
     }
     std::optional<std::string> note;
@@ -112,6 +108,12 @@ std::vector<PaymentRequest> read_payments(const json& list, std::vector<FieldErr
 }
 
 }  // namespace
+
+json sale_field(std::initializer_list<json> path) {
+  json loc = json::array({"body"});
+  for (const auto& p : path) loc.push_back(p);
+  return loc;
+}
 
 SaleRequest read_sale_request(const json& body) {
   SaleRequest r;

@@ -6,6 +6,7 @@
 // here; what the shop allows is checked against its data afterwards.
 
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <vector>
@@ -56,5 +57,8 @@ struct SaleRequest {
 
 // Throws one 422 naming every field whose shape or range is wrong.
 SaleRequest read_sale_request(const json& body);
+
+// The `loc` of a field of the sale body, e.g. sale_field({"items", 2, "quantity"}).
+json sale_field(std::initializer_list<json> path);
 
 }  // namespace quelmora::service
