@@ -14,9 +14,29 @@ const AuthContext& RequestContext::auth() const {
   return *auth_;
 }
 
+namespace {
+std::string literal_prefix_of(const std::string& pattern) {
+  // An alternative outside every group could match a path with another start.
+  int depth = 0;
+  for (std::size_t i = 0; i < pattern.size(); ++i) {
+    if (pattern[i] == '\\') ++i;
+    else if (pattern[i] == '(') ++depth;
+    else if (pattern[i] == ')') --depth;
+    else if (pattern[i] == '|' && depth == 0) return {};
+  }
+  const auto special = pattern.find_first_of("\\^$.|?*+()[]{}");
+  std::string prefix = pattern.substr(0, special);
+  // A quantifier binds to the character before it, which is then optional or repeated.
+  if (special != std::string::npos && !prefix.empty() && std::string_view("?*{").find(pattern[special]) != std::string_view::npos) {
+    prefix.pop_back();
+  }
+  return prefix;
+}
+}  // namespace
+
 void Router::add(std::string method, const std::string& pattern, Access access, Handler handler) {
-  routes_.push_back(
-      Route{std::move(method), pattern, std::regex(pattern, std::regex::ECMAScript), access, std::move(handler)});
+  routes_.push_back(Route{std::move(method), pattern, literal_prefix_of(pattern),
+                          std::regex(pattern, std::regex::ECMAScript), access, std::move(handler)});
 }
 
 Router::Match Router::find(const std::string& method, const std::string& path) const {
@@ -24,6 +44,7 @@ Router::Match Router::find(const std::string& method, const std::string& path) c
   const std::string wanted = method == "HEAD" ? "GET" : method;
   Match match;
   for (const auto& route : routes_) {
+    if (!path.starts_with(route.literal_prefix)) continue;
     std::smatch m;
     if (!std::regex_match(path, m, route.pattern)) continue;
     if (std::find(match.allowed.begin(), match.allowed.end(), route.method) == match.allowed.end()) {

@@ -76,6 +76,9 @@ class Router {
   struct Route {
     std::string method;
     std::string pattern_text;
+    // The pattern's text before its first special character: a path that does not start with it
+    // cannot match, and a string comparison is far cheaper than running the expression.
+    std::string literal_prefix;
     std::regex pattern;
     Access access;
     Handler handler;

@@ -17,10 +17,18 @@ Stmt::Stmt(sqlite3* db, std::string_view sql) : db_(db) {
   if (rc != SQLITE_OK) fail(db, rc, fmt::format("prepare \"{}\"", sql));
 }
 
-Stmt::Stmt(Stmt&& other) noexcept : db_(other.db_), stmt_(other.stmt_) { other.stmt_ = nullptr; }
+Stmt::Stmt(Stmt&& other) noexcept : db_(other.db_), stmt_(other.stmt_), home_(other.home_) { other.stmt_ = nullptr; }
 
 Stmt::~Stmt() {
-  if (stmt_) sqlite3_finalize(stmt_);
+  if (!stmt_) return;
+  if (home_) {
+    // Resetting also ends the read a half-stepped statement holds open.
+    sqlite3_reset(stmt_);
+    sqlite3_clear_bindings(stmt_);
+    home_->push_back(stmt_);
+  } else {
+    sqlite3_finalize(stmt_);
+  }
 }
 
 Stmt& Stmt::bind(int index, std::int64_t value) {
@@ -118,7 +126,33 @@ std::unique_ptr<Db> Db::open(const std::string& path) {
   return db;
 }
 
-Db::~Db() { sqlite3_close_v2(db_); }
+Db::~Db() {
+  for (auto& [text, kept] : statements_) {
+    for (sqlite3_stmt* stmt : kept) sqlite3_finalize(stmt);
+  }
+  sqlite3_close_v2(db_);
+}
+
+Stmt Db::prepare(std::string_view sql) {
+  // Texts put together at run time (a list of n placeholders) could fill the cache without end.
+  constexpr std::size_t kMostTexts = 1024;
+  auto found = statements_.find(sql);
+  if (found == statements_.end()) {
+    if (statements_.size() >= kMostTexts) return Stmt(db_, sql);
+    found = statements_.emplace(std::string(sql), std::vector<sqlite3_stmt*>{}).first;
+  }
+  auto& kept = found->second;
+  if (!kept.empty()) {
+    sqlite3_stmt* stmt = kept.back();
+    kept.pop_back();
+    return Stmt(db_, stmt, &kept);
+  }
+  sqlite3_stmt* stmt = nullptr;
+  const int rc =
+      sqlite3_prepare_v3(db_, sql.data(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT, &stmt, nullptr);
+  if (rc != SQLITE_OK) fail(db_, rc, fmt::format("prepare \"{}\"", sql));
+  return Stmt(db_, stmt, &kept);
+}
 
 void Db::exec(std::string_view sql) {
   const std::string text(sql);

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <unordered_map>
 #include <vector>
 
 #include "store/write_queue.hpp"
@@ -30,6 +31,8 @@ class DbError : public std::runtime_error {
 class Stmt {
  public:
   Stmt(sqlite3* db, std::string_view sql);
+  // A statement kept by its connection: it goes back to `home` when done instead of being freed.
+  Stmt(sqlite3* db, sqlite3_stmt* stmt, std::vector<sqlite3_stmt*>* home) : db_(db), stmt_(stmt), home_(home) {}
   Stmt(Stmt&& other) noexcept;
   Stmt& operator=(Stmt&&) = delete;
   Stmt(const Stmt&) = delete;
@@ -74,6 +77,7 @@ class Stmt {
  private:
   sqlite3* db_;
   sqlite3_stmt* stmt_ = nullptr;
+  std::vector<sqlite3_stmt*>* home_ = nullptr;
 };
 
 class Db {
@@ -85,7 +89,9 @@ class Db {
   Db& operator=(const Db&) = delete;
 
   void exec(std::string_view sql);
-  Stmt prepare(std::string_view sql) { return Stmt(db_, sql); }
+  // Compiling a statement costs more than running most of ours, so each connection keeps the ones
+  // it has compiled, by their text, and hands them out again reset and unbound.
+  Stmt prepare(std::string_view sql);
 
   template <class... Args>
   void run(std::string_view sql, const Args&... args) {
@@ -111,8 +117,15 @@ class Db {
 
  private:
   Db(sqlite3* db, std::shared_ptr<WriteQueue> queue) : db_(db), write_queue_(std::move(queue)) {}
+  struct TextHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+  };
+
   sqlite3* db_;
   std::shared_ptr<WriteQueue> write_queue_;
+  // Map nodes never move, so a statement in use can point at its text's list.
+  std::unordered_map<std::string, std::vector<sqlite3_stmt*>, TextHash, std::equal_to<>> statements_;
 };
 
 // A write transaction or, inside one already running, a savepoint. Rolls back unless committed.

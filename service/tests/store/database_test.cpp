@@ -41,6 +41,38 @@ TEST(Database, EmptyTextIsBoundAsEmptyAndBytesAsBytes) {
   EXPECT_EQ(read.blob_at(0), bytes);
 }
 
+// Statements are kept by their connection and handed out again: a reused one starts unbound and
+// from its first row, holds no read open from its last use, and is usable after a failed step.
+TEST(Database, KeptStatementsComeBackFreshEvenAfterAHalfReadOrAFailure) {
+  TempDir dir;
+  const auto path = (dir.path() / "q.db").string();
+  auto db = Db::open(path);
+  db->exec("CREATE TABLE t (v INTEGER UNIQUE)");
+  db->run("INSERT INTO t VALUES (1), (2), (3)");
+  const char* const kRows = "SELECT v FROM t WHERE v >= ? ORDER BY v";
+  {
+    Stmt half = db->prepare(kRows);
+    half.bind(1, 2);
+    ASSERT_TRUE(half.step());
+    EXPECT_EQ(half.int_at(0), 2);
+  }
+  auto other = Db::open(path);
+  other->run("INSERT INTO t VALUES (4)");
+
+  Stmt unbound = db->prepare(kRows);
+  EXPECT_FALSE(unbound.step()) << "the old binding came back with the statement";
+  Stmt all = db->prepare(kRows);  // the same text while the first is still out
+  all.bind(1, 1);
+  std::vector<std::int64_t> seen;
+  while (all.step()) seen.push_back(all.int_at(0));
+  EXPECT_EQ(seen, (std::vector<std::int64_t>{1, 2, 3, 4})) << "a snapshot from the half read was still open";
+
+  const char* const kInsert = "INSERT INTO t VALUES (?)";
+  EXPECT_THROW(db->run(kInsert, 1), DbError);
+  db->run(kInsert, 5);
+  EXPECT_EQ(db->scalar("SELECT COUNT(*) FROM t"), 5);
+}
+
 TEST(Database, MigrationsAreNumberedFromOneWithoutGaps) {
   int expected = 1;
   for (const auto& m : all_migrations()) {
