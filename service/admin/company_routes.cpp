@@ -1,6 +1,7 @@
 // The signed-in user's company: reading it, the support switch and the first set-up of a new
 // company. The company data screens add their fields.
 
+#include "cash/cash_settings.hpp"
 #include "common/clock.hpp"
 #include "common/company_scope.hpp"
 #include "common/email_address.hpp"
@@ -41,12 +42,14 @@ void register_company_routes(Router& router) {
     const json body = parse_object_body(ctx.req);
     BodyFields fields(body);
     for (const auto& [key, value] : body.items()) {
-      if (key != "support_access_enabled" && !printing::is_printing_setting(key)) {
+      if (key != "support_access_enabled" && !printing::is_printing_setting(key) && !is_cash_setting(key)) {
         fields.add_error(std::string_view(key), "Este campo no se puede cambiar aquí.");
       }
     }
     const std::optional<bool> support = fields.optional_bool("support_access_enabled");
-    const json printing_settings = printing::read_printing_settings(body, fields);
+    json settings = printing::read_printing_settings(body, fields);
+    // A session already open keeps the tolerance and blind count it opened with.
+    settings.update(read_cash_settings(body, fields));
     fields.check();
 
     Db& db = ctx.db();
@@ -67,7 +70,7 @@ void register_company_routes(Router& router) {
         for (const auto id : running) revoke_session(db, id, "support_access_disabled");
       }
     }
-    if (!printing_settings.empty()) merge_settings(db, company_id, printing_settings);
+    if (!settings.empty()) merge_settings(db, company_id, settings);
     json company = ctx.scope().company();
     tx.commit();
     send_json(ctx.res, 200, company);

@@ -9,6 +9,7 @@
 #include "common/email_address.hpp"
 #include "common/images.hpp"
 #include "http/json_body.hpp"
+#include "http/request_params.hpp"
 #include "http/routes.hpp"
 #include "store/secrets.hpp"
 
@@ -18,15 +19,6 @@ namespace {
 
 constexpr std::size_t kMinPassword = 8;
 constexpr std::size_t kMaxName = 120;
-
-std::int64_t branch_param(const RequestContext& ctx) {
-  const std::string text = ctx.req.get_param_value("branch_id");
-  if (text.empty()) throw field_errors({{json{"query", "branch_id"}, "Indica la sucursal."}});
-  if (text.size() > 18 || text.find_first_not_of("0123456789") != std::string::npos) {
-    throw field_errors({{json{"query", "branch_id"}, "Debe ser un número entero."}});
-  }
-  return std::stoll(text);
-}
 
 }  // namespace
 
@@ -135,7 +127,7 @@ void register_user_routes(Router& router) {
 
   // listSellersForBranch: the owners, who sell anywhere, and the cashiers of that branch.
   router.get("/api/users/sellers", Access::SignedIn, [](RequestContext& ctx) {
-    const std::int64_t branch_id = branch_param(ctx);
+    const std::int64_t branch_id = query_branch_id(ctx);
     const CompanyScope scope = ctx.scope();
     scope.require_branch_for_caller(branch_id);
     send_json(ctx.res, 200, scope.branch_sellers(branch_id));

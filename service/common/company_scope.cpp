@@ -77,7 +77,7 @@ FROM companies WHERE id = ?)sql");
 
 json CompanyScope::branches() const {
   Stmt s = db_.prepare(R"sql(
-SELECT id, name, sells_at_counter, is_pickup_location, ticket_printer_name, label_printer_name
+SELECT id, name, sells_at_counter, is_pickup_location, ticket_printer_name, label_printer_name, cash_float_amount
 FROM branches WHERE company_id = ? ORDER BY id)sql");
   s.bind_all(auth_.company_id);
   json list = json::array();
@@ -89,6 +89,7 @@ FROM branches WHERE company_id = ? ORDER BY id)sql");
         {"is_pickup_location", s.int_at(3) != 0},
         {"ticket_printer_name", opt(s.opt_text_at(4))},
         {"label_printer_name", opt(s.opt_text_at(5))},
+        {"cash_float_amount", s.int_at(6)},
     });
   }
   return list;

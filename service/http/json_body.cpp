@@ -102,6 +102,31 @@ std::optional<bool> BodyFields::optional_bool(std::string_view name) {
   return std::nullopt;
 }
 
+std::optional<std::int64_t> BodyFields::optional_pesos(std::string_view name, std::int64_t minimum,
+                                                       std::string message) {
+  // A billion pesos is beyond any drawer, safe or setting of a small shop, and far from overflow
+  // when amounts are added up.
+  constexpr std::int64_t kMaxPesos = 1'000'000'000;
+  const json* v = raw(name);
+  if (!v || v->is_null()) return std::nullopt;
+  if (v->is_number_integer() && !(v->is_number_unsigned() && v->get<std::uint64_t>() > INT64_MAX)) {
+    const auto amount = v->get<std::int64_t>();
+    if (amount >= minimum && amount <= kMaxPesos) return amount;
+  }
+  add_error(name, std::move(message));
+  return std::nullopt;
+}
+
+std::optional<std::int64_t> BodyFields::required_pesos(std::string_view name, std::int64_t minimum,
+                                                       std::string missing_message, std::string message) {
+  const json* v = raw(name);
+  if (!v || v->is_null()) {
+    add_error(name, std::move(missing_message));
+    return std::nullopt;
+  }
+  return optional_pesos(name, minimum, std::move(message));
+}
+
 void BodyFields::add_error(json loc, std::string message) { errors_.push_back({std::move(loc), std::move(message)}); }
 
 void BodyFields::add_error(std::string_view name, std::string message) {

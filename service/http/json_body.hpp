@@ -33,6 +33,12 @@ class BodyFields {
   std::optional<std::string> optional_text(std::string_view name);
   std::optional<std::int64_t> optional_int(std::string_view name);
   std::optional<bool> optional_bool(std::string_view name);
+  // An amount of whole pesos from `minimum` up to a billion, or null/absent; anything else (a
+  // fraction, a text, a negative) adds `message` and answers nothing.
+  std::optional<std::int64_t> optional_pesos(std::string_view name, std::int64_t minimum, std::string message);
+  // The same amount, required: `missing_message` when absent or null.
+  std::optional<std::int64_t> required_pesos(std::string_view name, std::int64_t minimum, std::string missing_message,
+                                             std::string message);
   // The raw value, unchecked (for nested structures the caller validates itself).
   const json* raw(std::string_view name) const;
 

@@ -1,16 +1,17 @@
-// Printing: the receipt printer's bytes of a sale, the width ruler, product labels (ZPL and PDF)
-// and the printer names of a branch.
+// Printing: the receipt printer's bytes of a sale and of the cash papers (close ticket, movement
+// voucher), the width ruler and product labels (ZPL and PDF).
 
+#include "cash/cash_movements.hpp"
+#include "cash/cash_sessions.hpp"
 #include "common/company_scope.hpp"
 #include "common/money_text.hpp"
-#include "http/json_body.hpp"
+#include "http/request_params.hpp"
 #include "http/routes.hpp"
 #include "printing/label_layout.hpp"
 #include "printing/label_output.hpp"
 #include "printing/logo.hpp"
 #include "printing/ruler.hpp"
 #include "printing/sale_ticket.hpp"
-#include "printing/settings_fields.hpp"
 #include "printing/ticket_settings.hpp"
 #include "printing/ticket_source.hpp"
 #include "selling/sale_record.hpp"
@@ -20,13 +21,6 @@ namespace quelmora::service {
 namespace {
 
 using namespace printing;
-
-// An id in a path; one too long to be a row id is a row that does not exist.
-std::int64_t id_param(const RequestContext& ctx, std::size_t index, const char* missing) {
-  const std::string& text = ctx.params()[index];
-  if (text.size() > 18) throw text_error(404, missing);
-  return std::stoll(text);
-}
 
 void send_bytes(RequestContext& ctx, const std::string& bytes, const char* content_type, const std::string& filename,
                 const char* disposition = "attachment") {
@@ -67,11 +61,13 @@ WHERE p.id = ? AND p.company_id = ?)sql");
   return p;
 }
 
-json branch_answer(const CompanyScope& scope, std::int64_t branch_id) {
-  for (const auto& b : scope.branches()) {
-    if (b["id"] == branch_id) return b;
+// The shop as its papers print it, with its stored logo when it has one.
+TicketShop shop_of(Db& db, const CompanyScope& scope, const json& company) {
+  TicketShop shop = ticket_shop_of(company);
+  if (company["email_brand_logo_url"].is_string()) {
+    shop.logo = company_ticket_logo(db, scope.company_id(), company["email_brand_logo_url"].get<std::string>());
   }
-  throw text_error(404, "La sucursal no existe.");
+  return shop;
 }
 
 }  // namespace
@@ -80,14 +76,11 @@ void register_printing_routes(Router& router) {
   // fetchTicketBytes: the same sale always gives the same bytes (nothing here reads the clock);
   // the copies are the client's, one per answer.
   router.get("/api/sales/(\\d+)/ticket\\.bin", Access::SignedIn, [](RequestContext& ctx) {
-    const std::int64_t sale_id = id_param(ctx, 0, "La venta no existe.");
+    const std::int64_t sale_id = path_id(ctx, 0, "La venta no existe.");
     const CompanyScope scope = ctx.scope();
     const json sale = load_sale(ctx.db(), scope.company_id(), sale_id);
     const json company = scope.company();
-    TicketShop shop = ticket_shop_of(company);
-    if (company["email_brand_logo_url"].is_string()) {
-      shop.logo = company_ticket_logo(ctx.db(), scope.company_id(), company["email_brand_logo_url"].get<std::string>());
-    }
+    const TicketShop shop = shop_of(ctx.db(), scope, company);
     const std::string bytes = sale_ticket_bytes(ticket_sale_of(sale), shop, TicketSettings::from_company(company));
     send_bytes(ctx, bytes, "application/octet-stream", "ticket-" + std::to_string(sale_id) + ".bin");
   });
@@ -105,7 +98,7 @@ void register_printing_routes(Router& router) {
     if (format != "zpl" && format != "pdf") {
       throw field_errors({{json{"query", "format"}, "El formato de la etiqueta debe ser zpl o pdf."}});
     }
-    const std::int64_t product_id = id_param(ctx, 0, "El producto no existe.");
+    const std::int64_t product_id = path_id(ctx, 0, "El producto no existe.");
     const CompanyScope scope = ctx.scope();
     const auto product = find_label_product(ctx.db(), scope.company_id(), product_id);
     if (!product) throw text_error(404, "El producto no existe.");
@@ -118,37 +111,34 @@ void register_printing_routes(Router& router) {
     }
   });
 
-  // updateBranch, for the printers each branch prints on.
-  router.patch("/api/branches/(\\d+)", Access::SignedIn, [](RequestContext& ctx) {
-    require_owner(ctx.auth());
-    const std::int64_t branch_id = id_param(ctx, 0, "La sucursal no existe.");
-    const json body = parse_object_body(ctx.req);
-    BodyFields fields(body);
-    for (const auto& [key, value] : body.items()) {
-      if (key != "ticket_printer_name" && key != "label_printer_name") {
-        fields.add_error(std::string_view(key), "Este campo no se puede cambiar aquí.");
-      }
-    }
-    const json ticket = read_printer_name(fields, "ticket_printer_name",
-                                          "El nombre de la impresora de tickets admite hasta 200 caracteres.");
-    const json label = read_printer_name(fields, "label_printer_name",
-                                         "El nombre de la impresora de etiquetas admite hasta 200 caracteres.");
-    fields.check();
-
-    Db& db = ctx.db();
+  // fetchCashCloseTicketBytes: the close as stored, so the same session prints the same bytes.
+  router.get("/api/cash/sessions/(\\d+)/close-ticket\\.bin", Access::SignedIn, [](RequestContext& ctx) {
     const CompanyScope scope = ctx.scope();
-    Transaction tx(db);
-    scope.require_branch(branch_id);
-    auto value = [](const json& v) { return v.is_null() ? std::optional<std::string>() : v.get<std::string>(); };
-    if (body.contains("ticket_printer_name")) {
-      db.run("UPDATE branches SET ticket_printer_name = ? WHERE id = ?", value(ticket), branch_id);
+    const CashSessionRef session = cash_session_for_caller(scope, path_id(ctx, 0, "La caja no existe."));
+    if (session.open) {
+      throw text_error(409, "La caja sigue abierta: el ticket de cierre se imprime al cerrarla.");
     }
-    if (body.contains("label_printer_name")) {
-      db.run("UPDATE branches SET label_printer_name = ? WHERE id = ?", value(label), branch_id);
-    }
-    json answer = branch_answer(scope, branch_id);
-    tx.commit();
-    send_json(ctx.res, 200, answer);
+    const json record = cash_session_json(ctx.db(), session.id, ctx.auth(), true);
+    const json company = scope.company();
+    const std::string bytes = cash_close_ticket_bytes(cash_close_paper_of(record), shop_of(ctx.db(), scope, company),
+                                                      TicketSettings::from_company(company));
+    send_bytes(ctx, bytes, "application/octet-stream", "cierre-caja-" + std::to_string(session.id) + ".bin");
+  });
+
+  // fetchCashMovementVoucherBytes
+  router.get("/api/cash/sessions/(\\d+)/movements/(\\d+)/voucher\\.bin", Access::SignedIn, [](RequestContext& ctx) {
+    const CompanyScope scope = ctx.scope();
+    const CashSessionRef session = cash_session_for_caller(scope, path_id(ctx, 0, "La caja no existe."));
+    const std::int64_t movement_id = path_id(ctx, 1, "El movimiento no existe.");
+    const auto movement = find_cash_movement(ctx.db(), session.id, movement_id);
+    if (!movement) throw text_error(404, "El movimiento no existe.");
+    const std::string branch_name =
+        cash_session_json(ctx.db(), session.id, ctx.auth(), false)["branch_name"].get<std::string>();
+    const json company = scope.company();
+    const std::string bytes =
+        cash_movement_voucher_bytes(cash_movement_paper_of(*movement), session.id, branch_name,
+                                    shop_of(ctx.db(), scope, company), TicketSettings::from_company(company));
+    send_bytes(ctx, bytes, "application/octet-stream", "voucher-" + std::to_string(movement_id) + ".bin");
   });
 }
 

@@ -9,20 +9,10 @@
 #include <vector>
 
 #include "printing/escpos.hpp"
+#include "printing/ticket_layout.hpp"
 #include "printing/ticket_settings.hpp"
 
 namespace quelmora::service::printing {
-
-struct TicketShop {
-  std::string name;          // legal name
-  std::string display_name;  // may be empty
-  std::string rut;
-  std::string giro;
-  std::string address;
-  std::string comuna;
-  std::string phone;
-  std::optional<MonoImage> logo;  // at its own size; scaled on the ticket
-};
 
 struct TicketLine {
   std::string description;
@@ -62,11 +52,5 @@ std::string sale_ticket_bytes(const TicketSale& sale, const TicketShop& shop, co
 
 // "Efectivo", "Tarjeta", …; an unknown method as it is.
 std::string payment_label(const std::string& method);
-
-// A stored UTC timestamp as Santiago's "dd/mm/yyyy hh:mm"; empty when it cannot be read.
-std::string santiago_date_time(const std::string& iso_utc);
-
-// A picture scaled (nearest dot) to `width` dots, keeping its proportions.
-MonoImage scale_to_width(const MonoImage& picture, int width);
 
 }  // namespace quelmora::service::printing

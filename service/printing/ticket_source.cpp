@@ -1,6 +1,9 @@
 #include "printing/ticket_source.hpp"
 
+#include <algorithm>
 #include <cmath>
+
+#include "cash/money_locations.hpp"
 
 namespace quelmora::service::printing {
 
@@ -12,6 +15,11 @@ std::string text(const json& j, const char* key) {
 std::int64_t integer(const json& j, const char* key) {
   const auto it = j.find(key);
   return it != j.end() && it->is_number() ? it->get<std::int64_t>() : 0;
+}
+std::optional<std::int64_t> maybe_integer(const json& j, const char* key) {
+  const auto it = j.find(key);
+  return it != j.end() && it->is_number_integer() ? std::optional<std::int64_t>(it->get<std::int64_t>())
+                                                  : std::nullopt;
 }
 }  // namespace
 
@@ -67,6 +75,72 @@ TicketShop ticket_shop_of(const json& company) {
   shop.comuna = text(company, "comuna");
   shop.phone = text(company, "phone");
   return shop;
+}
+
+CashMovementPaper cash_movement_paper_of(const json& movement) {
+  CashMovementPaper m;
+  m.id = integer(movement, "id");
+  m.kind = text(movement, "kind");
+  m.amount = integer(movement, "amount");
+  m.created_at = text(movement, "created_at");
+  const bool in = m.kind == "deposit";
+  const std::string key = text(movement, in ? "from_location" : "destination");
+  if (const auto place = money_location(key)) {
+    m.place_name = place->name;
+    m.place_label = in ? place->from_label : place->to_label;
+    m.person_role = place->person_role;
+  } else {
+    m.person_role = money_location("other")->person_role;
+  }
+  m.handed_to = text(movement, "handed_to");
+  m.reason = text(movement, "reason");
+  m.recorded_by = text(movement, "recorded_by_name");
+  if (m.recorded_by.empty()) m.recorded_by = text(movement, "created_by_name");
+  // The envelope number matters while someone keeps the cash.
+  const std::string custody = text(movement, "custody_status");
+  if (custody == "stored" || custody == "pending_storage" || custody == "in_transit") {
+    m.folio = maybe_integer(movement, "folio");
+  }
+  return m;
+}
+
+CashClosePaper cash_close_paper_of(const json& session) {
+  CashClosePaper c;
+  c.session_id = integer(session, "id");
+  c.branch_name = text(session, "branch_name");
+  c.opened_at = text(session, "opened_at");
+  c.opened_by = text(session, "opened_by_name");
+  c.closed_at = text(session, "closed_at");
+  c.closed_by = text(session, "closed_by_name");
+  c.opening_amount = integer(session, "opening_amount");
+  c.opening_expected = maybe_integer(session, "opening_expected");
+  const json stats = session.value("stats", json::object());
+  c.cash_sales_total = integer(stats, "cash_sales_total");
+  c.cash_sales_count = integer(stats, "cash_sales_count");
+  c.card_sales_total = integer(stats, "card_sales_total");
+  c.card_sales_count = integer(stats, "card_sales_count");
+  c.transfer_sales_total = integer(stats, "transfer_sales_total");
+  c.transfer_sales_count = integer(stats, "transfer_sales_count");
+  c.deposits_total = integer(stats, "deposits_total");
+  c.withdrawals_total = integer(stats, "withdrawals_total");
+  c.expected = integer(session, "closing_expected");
+  c.declared = integer(session, "closing_declared");
+  c.difference = integer(session, "closing_difference");
+  c.tolerance = integer(session, "tolerance_amount");
+  c.notes = text(session, "closing_notes");
+  if (const auto d = session.find("closing_denominations"); d != session.end() && d->is_object()) {
+    for (const auto& [key, count] : d->items()) {
+      if (!count.is_number_integer() || count.get<std::int64_t>() <= 0) continue;
+      c.denominations.emplace_back(std::stoll(key), count.get<std::int64_t>());
+    }
+    std::sort(c.denominations.begin(), c.denominations.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+  }
+  c.pos_check = text(session, "closing_pos_check");
+  c.pos_terminal_total = maybe_integer(session, "closing_pos_terminal_total");
+  c.pos_paper_total = maybe_integer(session, "closing_pos_declared_by_person");
+  c.review_flag = session.value("review_flag", false);
+  for (const auto& m : session.value("movements", json::array())) c.movements.push_back(cash_movement_paper_of(m));
+  return c;
 }
 
 }  // namespace quelmora::service::printing

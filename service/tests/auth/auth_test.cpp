@@ -55,7 +55,7 @@ bool includes(const std::set<std::string>& all, const std::set<std::string>& par
   return std::includes(all.begin(), all.end(), part.begin(), part.end());
 }
 const std::set<std::string> kBranchFields{"id", "name", "sells_at_counter", "is_pickup_location",
-                                          "ticket_printer_name", "label_printer_name"};
+                                          "ticket_printer_name", "label_printer_name", "cash_float_amount"};
 
 class Auth : public ::testing::Test {
  protected:

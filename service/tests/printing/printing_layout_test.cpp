@@ -17,88 +17,17 @@
 #include "printing/sale_ticket.hpp"
 #include "printing/text_columns.hpp"
 #include "printing/ticket_source.hpp"
+#include "support/receipt_printer.hpp"
 
 namespace quelmora::service::printing {
 namespace {
 
 using nlohmann::json;
 
-// What a receipt printer does with the bytes: the commands it ran and the lines of text it printed.
-struct Printed {
-  std::vector<std::string> lines;  // code page 850 text, one per line feed
-  std::vector<int> line_spacings;  // ESC 3 n
-  std::vector<int> code_pages;     // ESC t n
-  struct Picture {
-    int width_bytes, height;
-  };
-  std::vector<Picture> pictures;
-  int cuts = 0;
-  bool initialised_first = false;
-  std::size_t unknown_commands = 0;
-};
-
-Printed run_printer(const std::string& bytes) {
-  Printed p;
-  std::string current;
-  auto at = [&](std::size_t i) { return static_cast<unsigned char>(bytes.at(i)); };
-  p.initialised_first = bytes.size() >= 2 && at(0) == 0x1B && at(1) == '@';
-  for (std::size_t i = 0; i < bytes.size();) {
-    const unsigned char b = at(i);
-    if (b == 0x1B) {
-      const unsigned char c = at(i + 1);
-      if (c == '@') {
-        i += 2;
-      } else if (c == 't') {
-        p.code_pages.push_back(at(i + 2));
-        i += 3;
-      } else if (c == '3') {
-        p.line_spacings.push_back(at(i + 2));
-        i += 3;
-      } else if (c == 'a' || c == 'E') {
-        i += 3;
-      } else {
-        ++p.unknown_commands;
-        i += 2;
-      }
-    } else if (b == 0x1D) {
-      const unsigned char c = at(i + 1);
-      if (c == '!') {
-        i += 3;
-      } else if (c == 'V') {
-        ++p.cuts;
-        i += 4;
-      } else if (c == 'v') {
-        const int wb = at(i + 4) | (at(i + 5) << 8);
-        const int h = at(i + 6) | (at(i + 7) << 8);
-        p.pictures.push_back({wb, h});
-        i += 8 + static_cast<std::size_t>(wb) * static_cast<std::size_t>(h);
-      } else {
-        ++p.unknown_commands;
-        i += 2;
-      }
-    } else if (b == 0x0A) {
-      p.lines.push_back(current);
-      current.clear();
-      ++i;
-    } else {
-      current += static_cast<char>(b);
-      ++i;
-    }
-  }
-  if (!current.empty()) p.lines.push_back(current);
-  return p;
-}
-
-bool has_line(const Printed& p, const std::string& utf8) {
-  const std::string wanted = to_cp850(utf8);
-  return std::any_of(p.lines.begin(), p.lines.end(), [&](const std::string& l) { return l == wanted; });
-}
-
-bool contains(const Printed& p, const std::string& utf8) {
-  const std::string wanted = to_cp850(utf8);
-  return std::any_of(p.lines.begin(), p.lines.end(),
-                     [&](const std::string& l) { return l.find(wanted) != std::string::npos; });
-}
+using testing::has_line;
+using testing::Printed;
+using testing::printed_contains;
+using testing::run_printer;
 
 TicketShop shop() {
   TicketShop s;
@@ -174,12 +103,12 @@ TEST(SaleTicket, CarriesTheShopTheSaleItsLinesTotalsPaymentsAndDocument) {
   EXPECT_TRUE(has_line(p, "01/03/2026 11:05"));
   EXPECT_TRUE(has_line(p, "Cliente: José Muñoz"));
   EXPECT_TRUE(has_line(p, "RUT: 12.345.678-5"));
-  EXPECT_TRUE(contains(p, "1,25 kg× Clavos corrientes 2\""));
-  EXPECT_TRUE(contains(p, "  $2.490/kg"));
-  EXPECT_TRUE(contains(p, "  $12.990 c/u"));
-  EXPECT_TRUE(contains(p, "  Descuento"));
+  EXPECT_TRUE(printed_contains(p, "1,25 kg× Clavos corrientes 2\""));
+  EXPECT_TRUE(printed_contains(p, "  $2.490/kg"));
+  EXPECT_TRUE(printed_contains(p, "  $12.990 c/u"));
+  EXPECT_TRUE(printed_contains(p, "  Descuento"));
   // 30583 / 1.19 = 25700.00…; IVA the rest.
-  EXPECT_TRUE(contains(p, "Neto")) << "net line";
+  EXPECT_TRUE(printed_contains(p, "Neto")) << "net line";
   EXPECT_TRUE(has_line(p, "Neto" + std::string(42 - 4 - 7, ' ') + "$25.700"));
   EXPECT_TRUE(has_line(p, "IVA (19%)" + std::string(42 - 9 - 6, ' ') + "$4.883"));
   EXPECT_TRUE(has_line(p, "Descuento" + std::string(42 - 9 - 5, ' ') + "-$500"));
@@ -193,10 +122,10 @@ TEST(SaleTicket, ExchangeCreditShowsWhatIsTakenAndTheCreditInsteadOfNetAndTax) {
   TicketSale s = sale();
   s.payments = {{"exchange_credit", 10000}, {"cash", s.total - 10000}};
   const Printed p = run_printer(sale_ticket_bytes(s, shop(), settings(42)));
-  EXPECT_TRUE(contains(p, "Se lleva"));
+  EXPECT_TRUE(printed_contains(p, "Se lleva"));
   EXPECT_TRUE(has_line(p, "Crédito por cambio" + std::string(42 - 18 - 8, ' ') + "-$10.000"));
   EXPECT_TRUE(has_line(p, "TOTAL" + std::string(42 - 5 - 7, ' ') + "$20.583"));
-  EXPECT_FALSE(contains(p, "IVA (19%)"));
+  EXPECT_FALSE(printed_contains(p, "IVA (19%)"));
 }
 
 TEST(SaleTicket, LineSpacingIsTheExplicitOneOrTheDensitysPreset) {
@@ -259,7 +188,7 @@ TEST(SaleTicket, BusinessNameAndGiroFollowTheirSwitches) {
       t.show_giro = giro;
       const Printed p = run_printer(sale_ticket_bytes(sale(), shop(), t));
       EXPECT_EQ(has_line(p, "ALMACÉN LA ÑUSTA"), name);
-      EXPECT_EQ(contains(p, "Venta al por menor"), giro);
+      EXPECT_EQ(printed_contains(p, "Venta al por menor"), giro);
       EXPECT_TRUE(has_line(p, "RUT 76.543.217-K"));
     }
   }
@@ -321,14 +250,14 @@ TEST(SaleTicket, ReadsTheSaleAsTheServiceAnswersIt) {
   EXPECT_EQ(t.document_folio, 88);
   EXPECT_TRUE(t.customer_rut.empty());
   const Printed p = run_printer(sale_ticket_bytes(t, shop(), settings()));
-  EXPECT_TRUE(contains(p, "1,25 kg× Queso mantecoso"));
+  EXPECT_TRUE(printed_contains(p, "1,25 kg× Queso mantecoso"));
   EXPECT_TRUE(has_line(p, "01/07/2026 12:00"));  // winter time, UTC-4
   EXPECT_TRUE(has_line(p, "Neto" + std::string(42 - 4 - 7, ' ') + "$10.075"));
   EXPECT_TRUE(has_line(p, "IVA (19%)" + std::string(42 - 9 - 6, ' ') + "$1.915"));
   EXPECT_TRUE(has_line(p, "Descuento" + std::string(42 - 9 - 7, ' ') + "-$1.500"));
   EXPECT_TRUE(has_line(p, "Transferencia" + std::string(42 - 13 - 7, ' ') + "$11.990"));
   EXPECT_TRUE(has_line(p, "Boleta electrónica N° 88"));
-  EXPECT_FALSE(contains(p, "Cliente:"));
+  EXPECT_FALSE(printed_contains(p, "Cliente:"));
 
   // A document that failed, or is still on its way, prints no folio.
   answer["dte_emision"] = {{"status", "failed"}, {"folio", nullptr}, {"document_type", 39}};
@@ -352,7 +281,7 @@ TEST(WidthRuler, NumberedRowsAndABarPerUsualWidthAndTheConfiguredOne) {
     EXPECT_EQ(bar->size(), static_cast<std::size_t>(w));
   }
   EXPECT_TRUE(has_line(p, "[" + std::string(46, '=') + "]"));
-  EXPECT_TRUE(contains(p, "Ancho configurado: 48"));
+  EXPECT_TRUE(printed_contains(p, "Ancho configurado: 48"));
   // Its explanations fit the narrowest paper.
   for (const auto& l : p.lines) {
     if (std::any_of(l.begin(), l.end(), [](char c) { return std::isalpha(static_cast<unsigned char>(c)); })) {
