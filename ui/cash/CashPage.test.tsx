@@ -241,6 +241,35 @@ describe('the drawer page', () => {
     expect(await screen.findByText('No se pudo obtener el cierre (HTTP 404)')).toBeInTheDocument();
   });
 
+  it('a blind session whose expected amount the service keeps back closes on the count alone', async () => {
+    const session = openSession(
+      { blind_close: true, expected_hidden: true },
+      { expected_amount: null as unknown as number },
+    );
+    serveDrawer(server, session);
+    server.route('POST', `/api/cash/sessions/${session.id}/close`, { body: {} });
+    server.route('GET', `/api/cash/sessions/${session.id}/close-ticket.bin`, { body: CLOSE_TICKET });
+    vi.spyOn(URL, 'createObjectURL').mockReturnValue('blob:cierre');
+    vi.spyOn(URL, 'revokeObjectURL').mockImplementation(() => undefined);
+    const { user } = await showPage();
+
+    const drawer = await screen.findByRole('region', { name: 'En el cajón' });
+    expect(within(drawer).getByText('—')).toBeInTheDocument();
+    await user.click(within(drawer).getByRole('button', { name: 'Cerrar caja' }));
+    const dialog = await screen.findByRole('dialog', { name: 'Cerrar caja' });
+    await user.type(within(dialog).getByRole('textbox', { name: '¿Cuánto hay en el cajón?' }), '40000');
+    expect(dialog).toHaveTextContent('El resultado del cuadre aparece después, cuando declares lo contado.');
+    expect(dialog).not.toHaveTextContent('Esperado en el cajón');
+    expect(within(dialog).queryByText(/en el cajón\.|coincide/)).toBeNull();
+    await user.click(within(dialog).getByRole('button', { name: 'Cerrar caja' }));
+    await waitFor(() => expect(screen.queryByRole('dialog', { name: 'Cerrar caja' })).toBeNull());
+    expect(sentBodies(server, 'POST', `/api/cash/sessions/${session.id}/close`)[0]).toMatchObject({
+      closing_declared: 40_000,
+      notes: null,
+      review_flag: false,
+    });
+  });
+
   it('opens the drawer with the amount the last close left, confirmed', async () => {
     serveDrawer(server, null);
     server.route('GET', '/api/cash/opening-suggestion', {

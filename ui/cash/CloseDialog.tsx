@@ -65,6 +65,9 @@ function salesCount(n: number): string {
 export function CloseDialog({ session, branchId, sharedAccount, onClosed, onClose }: CloseDialogProps) {
   const notesId = useId();
   const stats = session.stats ?? {};
+  // A blind session hides the expected amount from the cashier until the close is stored: then
+  // the count is declared without a difference to show, and the service judges it.
+  const expectedKnown = typeof stats.expected_amount === 'number';
   const expected = stats.expected_amount ?? 0;
   const cardSales = stats.card_sales_total ?? 0;
   const hasCardSales = cardSales > 0;
@@ -104,9 +107,10 @@ export function CloseDialog({ session, branchId, sharedAccount, onClosed, onClos
 
   const hasValue = byBill ? anyDenominationTyped(counts) : total !== null;
   const counted = byBill ? denominationTotal(counts) : total;
-  const difference = hasValue && counted !== null ? countDifference(counted, expected, tolerance) : null;
+  const difference =
+    hasValue && counted !== null && expectedKnown ? countDifference(counted, expected, tolerance) : null;
   const above = difference?.size === 'above';
-  const hidden = session.blind_close === true && !hasValue;
+  const hidden = (session.blind_close === true && !hasValue) || !expectedKnown;
   const check = cardCheck(cardSales, report, postponed ? null : paperTotal);
   const ready = canClose({
     hasValue,
@@ -118,7 +122,7 @@ export function CloseDialog({ session, branchId, sharedAccount, onClosed, onClos
   });
 
   async function close() {
-    if (!ready || busy || counted === null || difference === null) return;
+    if (!ready || busy || counted === null) return;
     setBusy(true);
     setError(null);
     const body = closeBodyWithoutKey({
@@ -127,7 +131,7 @@ export function CloseDialog({ session, branchId, sharedAccount, onClosed, onClos
       counts,
       notes,
       closer: sharedAccount ? closer : NOBODY,
-      differenceSize: difference.size,
+      differenceSize: difference?.size ?? 'zero',
       reviewTicked,
       hasCardSales,
       report,

@@ -21,7 +21,9 @@ export interface DrawerPanelProps {
 
 export function DrawerPanel({ session, balance, onOpen, onClose, onMovement }: DrawerPanelProps) {
   const stats = session?.stats;
-  const amount = session ? stat(stats, 'expected_amount') : balance;
+  // Null when the service keeps a blind session's expected amount from this user.
+  const expected = stats?.expected_amount;
+  const amount = session ? (typeof expected === 'number' ? expected : null) : balance;
   const cashCount = stat(stats, 'cash_sales_count');
   return (
     <section className="cash-panel cash-drawer" aria-labelledby="cash-drawer-title">
