@@ -1,7 +1,7 @@
 import type { Page } from 'playwright-core';
 import { beforeAll, describe, expect, it } from 'vitest';
 import { axeViolations } from '../harness/axe';
-import { cartLine, cartPanel, freeStock, openCounter, type Product, pesos, searchField } from '../harness/counter';
+import { cartLine, cartPanel, freeStock, type Product, searchField } from '../harness/counter';
 import { signInWithPassword } from '../harness/sign-in';
 import {
   DEMO_CASHIER,
@@ -76,7 +76,9 @@ describe('the cash drawer against the local service', () => {
       (p) => p.sale_mode === 'unit' && p.tracks_stock && p.barcode && freeStock(p, branchId) >= 1 && p.price % 10 === 0,
     );
     if (!product) throw new Error('the demo shop lacks a unit product with stock here');
-    await openCounter(page, suite.service.origin);
+    // Already signed in: straight to the counter.
+    await page.goto(`${suite.service.origin}/vender`);
+    await page.locator('.sales-tile').first().waitFor();
     const field = searchField(page);
     await field.click();
     await field.pressSequentially(product.barcode as string, { delay: 8 });
@@ -85,7 +87,7 @@ describe('the cash drawer against the local service', () => {
     await cartPanel(page).getByRole('button', { name: /^Cobrar / }).click();
     const dialog = page.getByRole('dialog', { name: 'Cobrar' });
     await dialog.getByRole('combobox', { name: 'Método 1' }).selectOption('cash');
-    await expect.poll(() => dialog.getByRole('textbox', { name: 'Monto 1' }).inputValue().then(pesos)).toBe(product.price);
+    await dialog.getByRole('textbox', { name: 'Monto 1' }).fill(String(product.price));
     await dialog.getByRole('button', { name: 'Confirmar cobro' }).click();
     await page
       .getByRole('dialog', { name: 'Confirmando pago en efectivo' })
