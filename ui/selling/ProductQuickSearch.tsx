@@ -74,7 +74,7 @@ export function ProductQuickSearch() {
         className="quick-search__field"
         placeholder="Buscar producto…"
         aria-label="Buscar producto"
-        aria-controls={listId}
+        aria-controls={listShown ? listId : undefined}
         autoComplete="off"
         value={text}
         onFocus={() => {

@@ -1,5 +1,5 @@
 // The service operations of the sales screen.
-import { api, buildQuery, pathSegment } from '../core/api';
+import { api, pathSegment } from '../core/api';
 import type { SaleBody } from './checkout/saleBody';
 import type { Sale } from './checkout/types';
 import type { PosCatalog, PosProduct } from './types';
@@ -28,16 +28,7 @@ export async function getPosSuggestions(productIds: number[], branchId: number |
   return Array.isArray(answer?.sections) ? answer.sections : [];
 }
 
-export interface Seller {
-  id: number;
-  full_name: string | null;
-  role: string;
-}
-
-export async function listSellersForBranch(branchId: number): Promise<Seller[]> {
-  const answer = await api.get<Seller[] | null>(`/users/sellers${buildQuery({ branch_id: branchId })}`);
-  return Array.isArray(answer) ? answer : [];
-}
+export { listSellersForBranch, type Seller } from '../core/api/users';
 
 export interface TodaySummary {
   today: { count: number; [field: string]: unknown };
@@ -64,23 +55,4 @@ export function rejectSalePayment(saleId: number): Promise<unknown> {
   return api.post(`/sales/${pathSegment(saleId)}/reject-payment`, {});
 }
 
-export interface CashSession {
-  id: number;
-  [field: string]: unknown;
-}
-
-/** The open cash session of a branch, or null when its register is closed. */
-export async function getCurrentCashSession(branchId: number): Promise<CashSession | null> {
-  const answer = await api.get<CashSession | null>(`/cash/current${buildQuery({ branch_id: branchId })}`);
-  return answer && typeof answer === 'object' && answer.id !== undefined && answer.id !== null ? answer : null;
-}
-
-export interface OpenCashSessionBody {
-  branch_id: number;
-  opening_amount: number;
-  notes: string | null;
-}
-
-export function openCashSession(body: OpenCashSessionBody): Promise<unknown> {
-  return api.post('/cash/sessions', body);
-}
+export { type CashSessionHeader as CashSession, getCurrentCashSession, openCashSession } from '../cash/api';

@@ -1,6 +1,6 @@
 // The company record and its branches as the settings screens change them.
 import type { Branch, Company } from './auth';
-import { pathSegment } from './query';
+import { buildQuery, pathSegment } from './query';
 import { api } from './request';
 
 type Id = number | string;
@@ -15,9 +15,9 @@ export function updateMyCompany(changes: Record<string, unknown>): Promise<Compa
   return api.patch<Company>('/companies/me', changes);
 }
 
-/** GET "/branches": the company's branches. */
-export function listBranches(): Promise<Branch[]> {
-  return api.get<Branch[]>('/branches');
+/** GET "/branches": the company's branches; `purpose` "pos" keeps those that sell at the counter. */
+export function listBranches(options: { purpose?: 'pos' } = {}): Promise<Branch[]> {
+  return api.get<Branch[]>(`/branches${buildQuery({ purpose: options.purpose })}`);
 }
 
 /** PATCH "/branches/{id}": only the fields given are changed; answers the branch. */

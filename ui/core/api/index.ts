@@ -29,4 +29,5 @@ export { isMobileApprovalRequired } from './signIn';
 export { TIMEOUT_MS } from './timeouts';
 export { readSessionToken, TOKEN_STORAGE_KEY } from './token';
 export * from './uploads';
+export * from './users';
 export * from './webauthn';

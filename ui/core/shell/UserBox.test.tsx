@@ -38,7 +38,7 @@ describe('the user box', () => {
     const user = userEvent.setup();
     const box = screen.getByTestId('signed-in-user');
     expect(box).toHaveAttribute('href', '/mi-perfil');
-    expect(box).toHaveAccessibleName('Mi perfil');
+    expect(box).toHaveAccessibleName(/^Mi perfil:\s*Pedro Pérez\s*Vendedor$/);
     expect(within(box).getByText('PP')).toBeInTheDocument();
     expect(within(box).getByText('Pedro Pérez')).toBeInTheDocument();
     expect(within(box).getByText('Vendedor')).toBeInTheDocument();

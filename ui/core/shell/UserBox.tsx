@@ -26,7 +26,10 @@ export function UserBox() {
         ) : (
           <GoalCard userId={user.id} />
         ))}
-      <Link to="/mi-perfil" className="user-box__profile" aria-label="Mi perfil" data-testid="signed-in-user">
+      {/* The name read out starts with where the link goes and keeps the words on screen, so that
+          speech input finds it by what it shows. */}
+      <Link to="/mi-perfil" className="user-box__profile" data-testid="signed-in-user">
+        <span className="user-box__hidden">Mi perfil: </span>
         {avatar ? (
           <img className="user-box__picture" src={avatar} alt="" width={36} height={36} />
         ) : (

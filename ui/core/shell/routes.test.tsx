@@ -48,6 +48,7 @@ describe('roles', () => {
     '/inventario/traspasos',
     '/configuracion',
     '/configuracion/empresa',
+    '/configuracion/caja',
     '/configuracion/seguridad/revisar-huella',
   ])('a cashier who types %s lands on "/hoy", replacing the entry', async (path) => {
     signIn(CASHIER);

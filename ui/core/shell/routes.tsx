@@ -10,7 +10,7 @@ import { lazyScreen } from './lazyScreen';
 import { MainLayout } from './MainLayout';
 import { SETTINGS_GROUPS } from './navigation';
 import { SettingsLayout } from './SettingsLayout';
-import { authScreens, pageScreens, printingScreens, sellingScreens } from './screenModules';
+import { authScreens, cashScreens, pageScreens, printingScreens, sellingScreens } from './screenModules';
 
 // Each subsystem's screens arrive in one file of their own the first time one of them opens. The
 // sign-in page comes with the start script instead: it opens every visit that is not signed in,
@@ -27,6 +27,8 @@ const PartnersPage = lazyScreen(pageScreens, 'PartnersPage');
 const ProfilePage = lazyScreen(pageScreens, 'ProfilePage');
 const SalesPage = lazyScreen(sellingScreens, 'SalesPage');
 const PrintingSettingsPage = lazyScreen(printingScreens, 'PrintingSettingsPage');
+const CashPage = lazyScreen(cashScreens, 'CashPage');
+const CashSettingsPage = lazyScreen(cashScreens, 'CashSettingsPage');
 
 const OWNER = ['owner'] as const;
 const OWNER_AND_CASHIER = ['owner', 'cashier'] as const;
@@ -44,6 +46,7 @@ const laterOnItsOwn = (title: string) => <PlaceholderPage title={title} standalo
 // The pages of the settings navigation; the fingerprint review is reached from the security page.
 const SETTINGS_PAGES = SETTINGS_GROUPS.flatMap((group) => group.items);
 const SETTINGS_SCREENS: Record<string, ReactNode> = {
+  '/configuracion/caja': <CashSettingsPage />,
   '/configuracion/impresion': <PrintingSettingsPage />,
 };
 
@@ -126,7 +129,7 @@ export function AppRoutes() {
             <Route path="/pedidos" element={later('Reponer')} />
             <Route path="/ventas" element={later('Ventas')} />
             <Route path="/pendientes" element={later('Entregas')} />
-            <Route path="/caja" element={later('Caja')} />
+            <Route path="/caja" element={<CashPage />} />
             <Route path="/taller" element={later('Taller')} />
             <Route path="/reservas" element={later('Reservas')} />
             <Route path="/mi-espacio" element={later('Mi espacio')} />

@@ -3,5 +3,6 @@ export const authScreens = () => import('../auth/screens');
 export const pageScreens = () => import('../pages/screens');
 export const sellingScreens = () => import('../../selling/screens');
 export const printingScreens = () => import('../../printing/screens');
+export const cashScreens = () => import('../../cash/screens');
 
-export const ALL_SCREENS = [authScreens, pageScreens, sellingScreens, printingScreens];
+export const ALL_SCREENS = [authScreens, pageScreens, sellingScreens, printingScreens, cashScreens];

@@ -1,6 +1,7 @@
 // The body of a new sale, built field by field from the cart and what checkout gathered, and the
 // idempotency key that makes a retried creation safe.
 
+import { IdempotencyKeeper } from '../../core/idempotency';
 import { trimmedOrNull } from '../../core/text';
 import type { CheckoutHandoff } from '../cart/handoff';
 import { unitPrice } from '../cart/totals';
@@ -133,40 +134,23 @@ export function saleBodyWithoutKey(draft: SaleDraft): Omit<SaleBody, 'idempotenc
   };
 }
 
-function newKey(): string {
-  if (typeof crypto !== 'undefined' && typeof crypto.randomUUID === 'function') return crypto.randomUUID();
-  // Only very old engines lack randomUUID; the key still has to be unique per attempt.
-  const random = () =>
-    Math.floor(Math.random() * 0x1_0000_0000)
-      .toString(16)
-      .padStart(8, '0');
-  return `${random()}-${random().slice(0, 4)}-4${random().slice(0, 3)}-a${random().slice(0, 3)}-${random()}${random().slice(0, 4)}`;
-}
-
 /**
- * Hands out the idempotency key of each creation attempt: the same key while the same sale is
- * sent again (after a failure or a time-out the first request may have reached the service), a
- * new one as soon as anything in the body changed, and a new one after a sale went through.
+ * The key of each creation attempt: the same while the same sale is sent again, a new one as soon
+ * as anything in the body changed, and a new one after a sale went through.
  */
 export class SaleKeyKeeper {
-  private body: string | null = null;
-  private key: string | null = null;
+  private readonly keys: IdempotencyKeeper;
 
-  constructor(private readonly makeKey: () => string = newKey) {}
+  constructor(makeKey?: () => string) {
+    this.keys = new IdempotencyKeeper(makeKey);
+  }
 
   bodyFor(draft: SaleDraft): SaleBody {
-    const withoutKey = saleBodyWithoutKey(draft);
-    const text = JSON.stringify(withoutKey);
-    if (this.key === null || text !== this.body) {
-      this.key = this.makeKey();
-      this.body = text;
-    }
-    return { ...withoutKey, idempotency_key: this.key };
+    return this.keys.withKey(saleBodyWithoutKey(draft));
   }
 
   /** The sale was created: the next charge is a new sale. */
   settle(): void {
-    this.body = null;
-    this.key = null;
+    this.keys.settle();
   }
 }

@@ -1,0 +1,3 @@
+// The cash screens, loaded the first time one of them opens.
+export { CashPage } from './CashPage';
+export { CashSettingsPage } from './CashSettingsPage';
