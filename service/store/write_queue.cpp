@@ -7,16 +7,26 @@ namespace quelmora::service {
 
 void WriteQueue::enter() {
   std::unique_lock lock(mutex_);
-  const std::uint64_t ticket = next_ticket_++;
-  turn_.wait(lock, [&] { return serving_ == ticket; });
+  if (!taken_) {
+    taken_ = true;
+    return;
+  }
+  Waiter me;
+  waiting_.push_back(&me);
+  me.signal.wait(lock, [&] { return me.has_turn; });
 }
 
 void WriteQueue::leave() {
-  {
-    std::lock_guard lock(mutex_);
-    ++serving_;
+  std::lock_guard lock(mutex_);
+  if (waiting_.empty()) {
+    taken_ = false;
+    return;
   }
-  turn_.notify_all();
+  // Signalled under the lock: the waiter cannot return, and end its life, before we are done.
+  Waiter* next = waiting_.front();
+  waiting_.pop_front();
+  next->has_turn = true;
+  next->signal.notify_one();
 }
 
 std::shared_ptr<WriteQueue> write_queue_for(const std::string& path) {

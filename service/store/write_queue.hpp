@@ -6,7 +6,7 @@
 // turn the moment the one before commits. Readers never queue (WAL lets them read meanwhile).
 
 #include <condition_variable>
-#include <cstdint>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -20,10 +20,16 @@ class WriteQueue {
   void leave();
 
  private:
+  // Each waiter sleeps on its own signal and the one leaving hands the turn to the first in line
+  // only: waking every waiter at each commit made them all fight for the processor to find out
+  // whose turn it was.
+  struct Waiter {
+    std::condition_variable signal;
+    bool has_turn = false;
+  };
   std::mutex mutex_;
-  std::condition_variable turn_;
-  std::uint64_t next_ticket_ = 0;
-  std::uint64_t serving_ = 0;
+  bool taken_ = false;
+  std::deque<Waiter*> waiting_;
 };
 
 // The one queue of a database file in this process, shared by all its connections.

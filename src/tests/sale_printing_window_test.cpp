@@ -1,6 +1,7 @@
-// The demo cashier sells in the real host window, against the real service, and the branch's
-// receipt printer (a raw queue of the test's own CUPS scheduler) receives the ticket's bytes exactly
-// as the service produced them, once per copy the company asks for.
+// The demo cashier works in the real host window, against the real service, and the branch's
+// receipt printer (a raw queue of the test's own CUPS scheduler) receives the bytes exactly as the
+// service produced them: the sale ticket once per copy the company asks for, and the close ticket
+// of her drawer.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -38,7 +39,7 @@ struct SaleCase {
 
 void PrintTo(const SaleCase& sale_case, std::ostream* out) { *out << sale_case.name; }
 
-class SalePrintingWindowTest : public ::testing::TestWithParam<SaleCase> {
+class WindowPrintingTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(std::getenv("DISPLAY") != nullptr) << "the window tests need a display: run them under xvfb-run -a";
@@ -53,6 +54,8 @@ class SalePrintingWindowTest : public ::testing::TestWithParam<SaleCase> {
 
   fs::path folder_;
 };
+
+class SalePrintingWindowTest : public WindowPrintingTest, public ::testing::WithParamInterface<SaleCase> {};
 
 // Products the cashier can sell at `branch` without any dialog on the way: sold by unit, no
 // variants, with stock to spare.
@@ -75,11 +78,12 @@ json sellable_products(const json& catalogue, std::int64_t branch, std::size_t c
   return chosen;
 }
 
-// The driver with its plan, as the body of one script element.
-std::string driver_script(const json& plan) {
+// A driver with its plan and the kit it runs on, as the body of one script element.
+std::string driver_script(const json& plan, const char* driver) {
   std::string data = plan.dump();
   for (std::size_t at = data.find("</"); at != std::string::npos; at = data.find("</", at + 3)) data.insert(at + 1, "\\");
-  return "window.__SALE_PLAN__ = " + data + ";\n" + window_harness::read_file(QUELMORA_SALE_DRIVER);
+  return "window.__DRIVER_PLAN__ = " + data + ";\n" + window_harness::read_file(QUELMORA_DRIVER_KIT) + "\n" +
+         window_harness::read_file(driver);
 }
 
 // Waits until the scheduler holds no unfinished job, so the device file is final.
@@ -141,7 +145,8 @@ TEST_P(SalePrintingWindowTest, TheDemoCashierSellsAndTheReceiptPrinterGetsTheSer
                      driver_script({{"email", kCashier},
                                     {"password", kDemoPassword},
                                     {"seller", cashier_user.at("full_name")},
-                                    {"products", products}}));
+                                    {"products", products}},
+                                   QUELMORA_SALE_DRIVER));
   HostRun host(QUELMORA_HOST_BINARY, {}, {{"QUELMORA_SERVICE_ORIGIN", proxy.origin()}, {"CUPS_SERVER", cups->server()}},
                folder_ / "home");
 
@@ -177,6 +182,64 @@ TEST_P(SalePrintingWindowTest, TheDemoCashierSellsAndTheReceiptPrinterGetsTheSer
 
   const auto code = host.wait(30s);
   ASSERT_TRUE(code.has_value()) << "the host did not exit after the sale";
+  EXPECT_EQ(*code, 0) << host.error_output();
+}
+
+TEST_F(WindowPrintingTest, TheDemoCashierClosesHerDrawerAndTheReceiptPrinterGetsTheCloseTicket) {
+  std::unique_ptr<CupsDaemon> cups;
+  try {
+    cups = std::make_unique<CupsDaemon>();
+  } catch (const std::exception& error) {
+    FAIL() << "the test's own CUPS scheduler did not start: " << error.what();
+  }
+  const fs::path device = cups->add_raw_queue(kQueue);
+
+  std::unique_ptr<ServiceProcess> service;
+  try {
+    service = std::make_unique<ServiceProcess>(QUELMORA_SERVICE_BINARY, QUELMORA_UI_DIST_DIR, folder_ / "service");
+  } catch (const std::exception& error) {
+    FAIL() << error.what();
+  }
+
+  // The cashier's branch prints on the queue, and her drawer is open with a declared float.
+  const ApiClient owner(service->origin(), kOwner, kDemoPassword);
+  const ApiClient cashier(service->origin(), kCashier, kDemoPassword);
+  const auto branch = cashier.call("GET", "/auth/me").at("user").at("default_branch_id").get<std::int64_t>();
+  const json branch_answer =
+      owner.call("PATCH", "/branches/" + std::to_string(branch), {{"ticket_printer_name", kQueue}});
+  ASSERT_EQ(branch_answer.value("ticket_printer_name", ""), kQueue) << branch_answer.dump();
+  const json opened = cashier.call("POST", "/cash/sessions",
+                                   {{"branch_id", branch}, {"opening_amount", 35000}, {"notes", nullptr},
+                                    {"idempotency_key", "window-close-opening"}});
+  ASSERT_TRUE(opened.contains("id")) << opened.dump();
+  const std::string session = "/cash/sessions/" + std::to_string(opened.at("id").get<std::int64_t>());
+
+  DrivingProxy proxy(service->origin(),
+                     driver_script({{"email", kCashier}, {"password", kDemoPassword}, {"counted", "35000"}},
+                                   QUELMORA_CASH_CLOSE_DRIVER));
+  HostRun host(QUELMORA_HOST_BINARY, {}, {{"QUELMORA_SERVICE_ORIGIN", proxy.origin()}, {"CUPS_SERVER", cups->server()}},
+               folder_ / "home");
+
+  const auto outcome = proxy.wait_for_any({"done", "failed"}, 150s);
+  ASSERT_TRUE(outcome.has_value()) << "the driver did not finish; what it reported: " << proxy.history().dump(2)
+                                   << "\nhost: " << host.error_output();
+  ASSERT_EQ(outcome->value("name", ""), "done")
+      << outcome->dump(2) << "\nsteps: " << proxy.history().dump(2) << "\nhost: " << host.error_output();
+
+  const json closed = owner.call("GET", session);
+  EXPECT_EQ(closed.value("status", ""), "closed") << closed.dump();
+  EXPECT_EQ(closed.value("closing_declared", std::int64_t{-1}), 35000) << closed.dump();
+  EXPECT_EQ(closed.value("closing_difference", std::int64_t{-1}), 0) << closed.dump();
+
+  const std::string ticket = owner.bytes(session + "/close-ticket.bin");
+  ASSERT_FALSE(ticket.empty());
+  cups->wait_for_output(device, ticket.size(), 30s);
+  ASSERT_TRUE(spooler_drained(*cups, 30s)) << "jobs still unfinished in the scheduler: " << cups->error_log();
+  const std::string received = window_harness::read_file(device);
+  EXPECT_TRUE(received == ticket) << first_difference(received, ticket);
+
+  const auto code = host.wait(30s);
+  ASSERT_TRUE(code.has_value()) << "the host did not exit after the close";
   EXPECT_EQ(*code, 0) << host.error_output();
 }
 
