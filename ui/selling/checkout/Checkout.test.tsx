@@ -155,7 +155,11 @@ describe('checkout on the counter', () => {
       }
       return { status: 201, body: pendingSale };
     });
+    let openings = 0;
     ctx.server.route('POST', '/api/cash/sessions', () => {
+      openings += 1;
+      // The first opening may have reached the service although its answer was lost.
+      if (openings === 1) return { status: 503, body: { detail: { message: 'El servicio no respondió.' } } };
       open = true;
       return { status: 201, body: { id: 6 } };
     });
@@ -179,12 +183,17 @@ describe('checkout on the counter', () => {
     await user.type(within(register).getByRole('textbox', { name: 'Efectivo inicial (CLP)' }), '20000');
     await user.type(within(register).getByRole('textbox', { name: 'Notas (opcional)' }), '  Turno tarde ');
     await user.click(within(register).getByRole('button', { name: 'Abrir caja' }));
+    expect(await within(register).findByRole('alert')).toHaveTextContent('El servicio no respondió.');
+    await user.click(within(register).getByRole('button', { name: 'Abrir caja' }));
     await vi.waitFor(() => expect(screen.queryByRole('dialog', { name: 'Caja cerrada' })).not.toBeInTheDocument());
-    expect(json(sent('POST', '/api/cash/sessions')[0])).toEqual({
+    const [first, retried] = sent('POST', '/api/cash/sessions').map(json);
+    expect(first).toEqual({
       branch_id: COUNTER_BRANCH,
       opening_amount: 20_000,
       notes: 'Turno tarde',
+      idempotency_key: expect.any(String),
     });
+    expect(retried).toEqual(first);
     await vi.waitFor(() => expect(cart().queryByText('Caja cerrada')).not.toBeInTheDocument());
 
     await user.click(charge());

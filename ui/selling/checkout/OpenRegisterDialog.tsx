@@ -1,5 +1,6 @@
 // Opening the branch's register from the counter, so the sale can be charged; the cart stays as is.
-import { useState } from 'react';
+import { useRef, useState } from 'react';
+import { IdempotencyKeeper } from '../../core/idempotency';
 import { PesoInput } from '../../core/PesoInput';
 import { errorMessage } from '../../core/session';
 import { trimmedOrNull } from '../../core/text';
@@ -20,13 +21,17 @@ export function OpenRegisterDialog({ branchId, branchName, onOpened, onClose }: 
   const [notes, setNotes] = useState('');
   const [busy, setBusy] = useState(false);
   const [error, setError] = useState<string | null>(null);
+  const keys = useRef(new IdempotencyKeeper());
 
   async function open() {
     if (amount === null || amount < 0 || busy) return;
     setBusy(true);
     setError(null);
     try {
-      await openCashSession({ branch_id: branchId, opening_amount: amount, notes: trimmedOrNull(notes) });
+      await openCashSession(
+        keys.current.withKey({ branch_id: branchId, opening_amount: amount, notes: trimmedOrNull(notes) }),
+      );
+      keys.current.settle();
       onOpened();
     } catch (failure) {
       setError(errorMessage(failure, OPEN_REGISTER_FAILED));
