@@ -142,7 +142,7 @@ describe('signing in against the local service', () => {
     await expect.poll(() => storedToken(page)).toBe(renewed);
     const staffToken = (await storedToken(page)) as string;
 
-    await page.getByRole('link', { name: 'Soporte' }).click();
+    await page.getByRole('link', { name: 'Soporte', exact: true }).click();
     await page.waitForURL(`${suite.service.origin}/soporte`);
     const demoRow = page.getByRole('row', { name: /Tienda Demo/ });
     await demoRow.waitFor();
