@@ -1,5 +1,7 @@
 #include "http/json_body.hpp"
 
+#include "common/plain_text.hpp"
+
 namespace quelmora::service {
 
 namespace {
@@ -9,13 +11,6 @@ namespace {
 constexpr int kMaxDepth = 64;
 
 struct TooDeep {};
-
-std::string trim(std::string_view s) {
-  const auto first = s.find_first_not_of(" \t\r\n");
-  if (first == std::string_view::npos) return {};
-  const auto last = s.find_last_not_of(" \t\r\n");
-  return std::string(s.substr(first, last - first + 1));
-}
 
 }  // namespace
 
@@ -54,7 +49,7 @@ std::string BodyFields::required_text(std::string_view name, std::string missing
     add_error(name, "Debe ser un texto.");
     return {};
   }
-  std::string text = trim(v->get_ref<const std::string&>());
+  std::string text = trimmed(v->get_ref<const std::string&>());
   if (text.empty()) add_error(name, std::move(missing_message));
   return text;
 }
@@ -79,7 +74,7 @@ std::optional<std::string> BodyFields::optional_text(std::string_view name) {
     add_error(name, "Debe ser un texto.");
     return std::nullopt;
   }
-  std::string text = trim(v->get_ref<const std::string&>());
+  std::string text = trimmed(v->get_ref<const std::string&>());
   if (text.empty()) return std::nullopt;
   return text;
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/email_address.hpp"
+#include "common/plain_text.hpp"
 
 namespace quelmora::service::printing {
 
@@ -131,13 +132,6 @@ std::optional<json> field_list(const json& value, const json& loc, BodyFields& f
     }
   }
   return ok ? std::optional<json>(out) : std::nullopt;
-}
-
-std::string trimmed(const std::string& s) {
-  const auto b = s.find_first_not_of(" \t\r\n");
-  if (b == std::string::npos) return {};
-  const auto e = s.find_last_not_of(" \t\r\n");
-  return s.substr(b, e - b + 1);
 }
 
 }  // namespace

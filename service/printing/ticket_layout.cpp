@@ -9,13 +9,6 @@
 
 namespace quelmora::service::printing {
 
-std::string trimmed(const std::string& s) {
-  const auto b = s.find_first_not_of(" \t\r\n");
-  if (b == std::string::npos) return {};
-  const auto e = s.find_last_not_of(" \t\r\n");
-  return s.substr(b, e - b + 1);
-}
-
 std::string upper_ascii_and_spanish(std::string cp850) {
   for (char& c : cp850) {
     const auto b = static_cast<unsigned char>(c);

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "common/plain_text.hpp"
 #include "printing/escpos.hpp"
 #include "printing/ticket_settings.hpp"
 
@@ -53,9 +54,6 @@ class TicketWriter {
   int width_;
   EscPos out_;
 };
-
-// Text trimmed of blanks at both ends.
-std::string trimmed(const std::string& s);
 
 // Code page 850 text in capitals, Spanish letters included.
 std::string upper_ascii_and_spanish(std::string cp850);

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "common/checked_numbers.hpp"
+#include "common/plain_text.hpp"
 #include "common/money_text.hpp"
 #include "common/rut.hpp"
 #include "http/json_body.hpp"
@@ -14,12 +15,6 @@ namespace {
 constexpr std::size_t kMaxNotes = 500;
 constexpr std::size_t kMaxDocumentText = 200;
 constexpr std::size_t kMaxPayments = 20;
-
-std::string trimmed(const std::string& text) {
-  const auto first = text.find_first_not_of(" \t\r\n");
-  if (first == std::string::npos) return {};
-  return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
-}
 
 std::optional<std::string> limited_text(BodyFields& fields, const char* name, std::size_t limit) {
   auto text = fields.optional_text(name);

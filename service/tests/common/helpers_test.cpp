@@ -12,6 +12,7 @@
 #include "common/ean13.hpp"
 #include "common/email_address.hpp"
 #include "common/money.hpp"
+#include "common/plain_text.hpp"
 #include "common/rut.hpp"
 
 namespace quelmora::service {
@@ -104,6 +105,17 @@ TEST(CheckedNumbers, QuantitiesInThousandths) {
       {json::parse("18446744073709551615"), std::nullopt},
   };
   for (const auto& c : cases) EXPECT_EQ(thousandths_of(c.value, 1000), c.expected) << c.value.dump();
+}
+
+TEST(PlainText, TrimmedDropsOnlyTheBlanksAroundTheText) {
+  const std::pair<std::string_view, std::string> cases[] = {
+      {"", ""},
+      {" \t\r\n", ""},
+      {"  Caja 1 \n", "Caja 1"},
+      {"dos  espacios", "dos  espacios"},
+      {"\tÑuñoa\t", "Ñuñoa"},
+  };
+  for (const auto& [typed, expected] : cases) EXPECT_EQ(trimmed(typed), expected) << '"' << typed << '"';
 }
 
 TEST(Rut, CheckDigitsAndFormatting) {
