@@ -46,13 +46,38 @@ class WindowPrintingTest : public ::testing::Test {
     char pattern[] = "/tmp/quelmora-sale-printing-XXXXXX";
     ASSERT_NE(::mkdtemp(pattern), nullptr);
     folder_ = pattern;
+    try {
+      cups_ = std::make_unique<CupsDaemon>();
+    } catch (const std::exception& error) {
+      FAIL() << "the test's own CUPS scheduler did not start: " << error.what();
+    }
+    device_ = cups_->add_raw_queue(kQueue);
+    try {
+      service_ = std::make_unique<ServiceProcess>(QUELMORA_SERVICE_BINARY, QUELMORA_UI_DIST_DIR, folder_ / "service");
+    } catch (const std::exception& error) {
+      FAIL() << error.what();
+    }
   }
   void TearDown() override {
+    service_.reset();
+    cups_.reset();
     std::error_code ignored;
     fs::remove_all(folder_, ignored);
   }
 
+  // The branch's receipt printer becomes the test's queue.
+  static void print_on_queue(const ApiClient& owner, std::int64_t branch) {
+    const json answer = owner.call("PATCH", "/branches/" + std::to_string(branch), {{"ticket_printer_name", kQueue}});
+    ASSERT_EQ(answer.value("ticket_printer_name", ""), kQueue) << answer.dump();
+  }
+
+  // The queue's device received exactly `expected`, and nothing is left to print.
+  void expect_printed(const std::string& expected);
+
   fs::path folder_;
+  std::unique_ptr<CupsDaemon> cups_;
+  fs::path device_;
+  std::unique_ptr<ServiceProcess> service_;
 };
 
 class SalePrintingWindowTest : public WindowPrintingTest, public ::testing::WithParamInterface<SaleCase> {};
@@ -105,33 +130,23 @@ std::string first_difference(const std::string& got, const std::string& expected
          "; first difference at byte " + std::to_string(g - got.begin());
 }
 
+void WindowPrintingTest::expect_printed(const std::string& expected) {
+  cups_->wait_for_output(device_, expected.size(), 30s);
+  ASSERT_TRUE(spooler_drained(*cups_, 30s)) << "jobs still unfinished in the scheduler: " << cups_->error_log();
+  const std::string received = window_harness::read_file(device_);
+  EXPECT_TRUE(received == expected) << first_difference(received, expected);
+}
+
 TEST_P(SalePrintingWindowTest, TheDemoCashierSellsAndTheReceiptPrinterGetsTheServiceBytes) {
   const SaleCase& sale_case = GetParam();
 
-  std::unique_ptr<CupsDaemon> cups;
-  try {
-    cups = std::make_unique<CupsDaemon>();
-  } catch (const std::exception& error) {
-    FAIL() << "the test's own CUPS scheduler did not start: " << error.what();
-  }
-  const fs::path device = cups->add_raw_queue(kQueue);
-
-  std::unique_ptr<ServiceProcess> service;
-  try {
-    service = std::make_unique<ServiceProcess>(QUELMORA_SERVICE_BINARY, QUELMORA_UI_DIST_DIR, folder_ / "service");
-  } catch (const std::exception& error) {
-    FAIL() << error.what();
-  }
-
   // The shop as the owner sets it up: the cashier's branch prints on the queue, with the case's
   // copies, and its register is open so the sale goes straight to the charge.
-  const ApiClient owner(service->origin(), kOwner, kDemoPassword);
-  const ApiClient cashier(service->origin(), kCashier, kDemoPassword);
+  const ApiClient owner(service_->origin(), kOwner, kDemoPassword);
+  const ApiClient cashier(service_->origin(), kCashier, kDemoPassword);
   const json cashier_user = cashier.call("GET", "/auth/me").at("user");
   const auto branch = cashier_user.at("default_branch_id").get<std::int64_t>();
-  const json branch_answer =
-      owner.call("PATCH", "/branches/" + std::to_string(branch), {{"ticket_printer_name", kQueue}});
-  ASSERT_EQ(branch_answer.value("ticket_printer_name", ""), kQueue) << branch_answer.dump();
+  ASSERT_NO_FATAL_FAILURE(print_on_queue(owner, branch));
   const json company = owner.call("PATCH", "/companies/me", {{"ticket_copies", sale_case.ticket_copies}});
   ASSERT_EQ(company.value("ticket_copies", 0), sale_case.ticket_copies) << company.dump();
   const json register_now = cashier.call("GET", "/cash/current?branch_id=" + std::to_string(branch));
@@ -141,13 +156,13 @@ TEST_P(SalePrintingWindowTest, TheDemoCashierSellsAndTheReceiptPrinterGetsTheSer
   const json products = sellable_products(cashier.call("GET", "/products/pos-catalog"), branch, 2);
   ASSERT_EQ(products.size(), 2u) << "the demo shop has no two unit products with stock at branch " << branch;
 
-  DrivingProxy proxy(service->origin(),
+  DrivingProxy proxy(service_->origin(),
                      driver_script({{"email", kCashier},
                                     {"password", kDemoPassword},
                                     {"seller", cashier_user.at("full_name")},
                                     {"products", products}},
                                    QUELMORA_SALE_DRIVER));
-  HostRun host(QUELMORA_HOST_BINARY, {}, {{"QUELMORA_SERVICE_ORIGIN", proxy.origin()}, {"CUPS_SERVER", cups->server()}},
+  HostRun host(QUELMORA_HOST_BINARY, {}, {{"QUELMORA_SERVICE_ORIGIN", proxy.origin()}, {"CUPS_SERVER", cups_->server()}},
                folder_ / "home");
 
   const auto outcome = proxy.wait_for_any({"done", "failed"}, 150s);
@@ -175,10 +190,7 @@ TEST_P(SalePrintingWindowTest, TheDemoCashierSellsAndTheReceiptPrinterGetsTheSer
   std::string expected;
   for (int copy = 0; copy < sale_case.ticket_copies; ++copy) expected += ticket;
 
-  cups->wait_for_output(device, expected.size(), 30s);
-  ASSERT_TRUE(spooler_drained(*cups, 30s)) << "jobs still unfinished in the scheduler: " << cups->error_log();
-  const std::string received = window_harness::read_file(device);
-  EXPECT_TRUE(received == expected) << first_difference(received, expected);
+  expect_printed(expected);
 
   const auto code = host.wait(30s);
   ASSERT_TRUE(code.has_value()) << "the host did not exit after the sale";
@@ -186,38 +198,21 @@ TEST_P(SalePrintingWindowTest, TheDemoCashierSellsAndTheReceiptPrinterGetsTheSer
 }
 
 TEST_F(WindowPrintingTest, TheDemoCashierClosesHerDrawerAndTheReceiptPrinterGetsTheCloseTicket) {
-  std::unique_ptr<CupsDaemon> cups;
-  try {
-    cups = std::make_unique<CupsDaemon>();
-  } catch (const std::exception& error) {
-    FAIL() << "the test's own CUPS scheduler did not start: " << error.what();
-  }
-  const fs::path device = cups->add_raw_queue(kQueue);
-
-  std::unique_ptr<ServiceProcess> service;
-  try {
-    service = std::make_unique<ServiceProcess>(QUELMORA_SERVICE_BINARY, QUELMORA_UI_DIST_DIR, folder_ / "service");
-  } catch (const std::exception& error) {
-    FAIL() << error.what();
-  }
-
   // The cashier's branch prints on the queue, and her drawer is open with a declared float.
-  const ApiClient owner(service->origin(), kOwner, kDemoPassword);
-  const ApiClient cashier(service->origin(), kCashier, kDemoPassword);
+  const ApiClient owner(service_->origin(), kOwner, kDemoPassword);
+  const ApiClient cashier(service_->origin(), kCashier, kDemoPassword);
   const auto branch = cashier.call("GET", "/auth/me").at("user").at("default_branch_id").get<std::int64_t>();
-  const json branch_answer =
-      owner.call("PATCH", "/branches/" + std::to_string(branch), {{"ticket_printer_name", kQueue}});
-  ASSERT_EQ(branch_answer.value("ticket_printer_name", ""), kQueue) << branch_answer.dump();
+  ASSERT_NO_FATAL_FAILURE(print_on_queue(owner, branch));
   const json opened = cashier.call("POST", "/cash/sessions",
                                    {{"branch_id", branch}, {"opening_amount", 35000}, {"notes", nullptr},
                                     {"idempotency_key", "window-close-opening"}});
   ASSERT_TRUE(opened.contains("id")) << opened.dump();
   const std::string session = "/cash/sessions/" + std::to_string(opened.at("id").get<std::int64_t>());
 
-  DrivingProxy proxy(service->origin(),
+  DrivingProxy proxy(service_->origin(),
                      driver_script({{"email", kCashier}, {"password", kDemoPassword}, {"counted", "35000"}},
                                    QUELMORA_CASH_CLOSE_DRIVER));
-  HostRun host(QUELMORA_HOST_BINARY, {}, {{"QUELMORA_SERVICE_ORIGIN", proxy.origin()}, {"CUPS_SERVER", cups->server()}},
+  HostRun host(QUELMORA_HOST_BINARY, {}, {{"QUELMORA_SERVICE_ORIGIN", proxy.origin()}, {"CUPS_SERVER", cups_->server()}},
                folder_ / "home");
 
   const auto outcome = proxy.wait_for_any({"done", "failed"}, 150s);
@@ -233,10 +228,7 @@ TEST_F(WindowPrintingTest, TheDemoCashierClosesHerDrawerAndTheReceiptPrinterGets
 
   const std::string ticket = owner.bytes(session + "/close-ticket.bin");
   ASSERT_FALSE(ticket.empty());
-  cups->wait_for_output(device, ticket.size(), 30s);
-  ASSERT_TRUE(spooler_drained(*cups, 30s)) << "jobs still unfinished in the scheduler: " << cups->error_log();
-  const std::string received = window_harness::read_file(device);
-  EXPECT_TRUE(received == ticket) << first_difference(received, ticket);
+  expect_printed(ticket);
 
   const auto code = host.wait(30s);
   ASSERT_TRUE(code.has_value()) << "the host did not exit after the close";
