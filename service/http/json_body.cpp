@@ -1,5 +1,6 @@
 #include "http/json_body.hpp"
 
+#include "common/checked_numbers.hpp"
 #include "common/plain_text.hpp"
 
 namespace quelmora::service {
@@ -101,12 +102,12 @@ std::optional<std::int64_t> BodyFields::optional_pesos(std::string_view name, st
                                                        std::string message) {
   // A billion pesos is beyond any drawer, safe or setting of a small shop, and far from overflow
   // when amounts are added up.
-  constexpr std::int64_t kMaxPesos = 1'000'000'000;
+  constexpr std::int64_t kMostPesosInOneField = 1'000'000'000;
   const json* v = raw(name);
   if (!v || v->is_null()) return std::nullopt;
-  if (v->is_number_integer() && !(v->is_number_unsigned() && v->get<std::uint64_t>() > INT64_MAX)) {
-    const auto amount = v->get<std::int64_t>();
-    if (amount >= minimum && amount <= kMaxPesos) return amount;
+  // Written as a whole number: 2000.0 is refused here, as a peso field never sends one.
+  if (v->is_number_integer()) {
+    if (const auto amount = whole_number(*v, minimum, kMostPesosInOneField)) return amount;
   }
   add_error(name, std::move(message));
   return std::nullopt;
