@@ -1,5 +1,6 @@
-// Which card terminal this device drives follows the company's setting. The drivers themselves are
-// not part of this version yet, so the choice is only written to the console for now.
+// Which card terminal this device drives follows the company's setting, chosen again whenever the
+// company record is loaded or either of its two terminal settings changes. The providers are
+// loaded on demand so the first screen does not carry them.
 import { useEffect } from 'react';
 import { useSession } from '../session/SessionProvider';
 
@@ -21,7 +22,6 @@ export function chooseCardTerminalProvider(settings: CardTerminalSettings | null
   return null;
 }
 
-/** Chooses again whenever the company is loaded or either of its two terminal settings changes. */
 export function useCardTerminalChoice(): void {
   const { company } = useSession();
   const loaded = company !== null;
@@ -30,7 +30,9 @@ export function useCardTerminalChoice(): void {
   useEffect(() => {
     if (!loaded) return;
     const chosen = chooseCardTerminalProvider({ pos_provider: provider, transbank_pos_enabled: usbEnabled });
-    console.info('[App] terminal de tarjetas elegido:', chosen ?? 'ninguno');
+    void import('../../selling/terminals/startupSelection').then(({ applyCompanyChoice }) =>
+      applyCompanyChoice(chosen),
+    );
   }, [loaded, provider, usbEnabled]);
 }
 
