@@ -107,6 +107,11 @@ export function formatTime(value: DateInput): string {
   return withWall(value, (w) => `${pad(w.hour)}:${pad(w.minute)}`);
 }
 
+/** "15-12 14:05": day, month and time, for records of the last days. */
+export function formatDayMonthTime(value: DateInput): string {
+  return withWall(value, (w) => `${pad(w.day)}-${pad(w.month)} ${pad(w.hour)}:${pad(w.minute)}`);
+}
+
 /** "15 dic · 14:05" */
 export function formatDateTime(value: DateInput): string {
   return withWall(value, (w) => `${w.day} ${MONTHS_SHORT[w.month - 1]} · ${pad(w.hour)}:${pad(w.minute)}`);
