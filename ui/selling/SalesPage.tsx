@@ -41,6 +41,7 @@ import {
   walkListing,
 } from './catalog/search';
 import { buildVariantIndex, gridFor } from './catalog/variants';
+import { AutomaticPaymentPanel } from './checkout/AutomaticPaymentPanel';
 import { ChargeDialog } from './checkout/ChargeDialog';
 import { CustomerPanel } from './checkout/CustomerPanel';
 import { applyPriceChanges, priceChangeMessage, readCartConflict, stockQuestions } from './checkout/cartConflicts';
@@ -64,17 +65,39 @@ import {
   type Sale,
 } from './checkout/types';
 import { useCashRegister } from './checkout/useCashRegister';
-import { CONFIRM_FAILED, REJECT_FAILED } from './checkout/waiting';
+import {
+  attemptScope,
+  CHECKING_TERMINAL,
+  CONFIRM_FAILED,
+  leftPendingMessage,
+  paymentMode,
+  REJECT_FAILED,
+  saleCharge,
+} from './checkout/waiting';
+import { Dialog } from './Dialog';
 import { DiscountEditor } from './DiscountEditor';
 import { OpenLineDialog } from './OpenLineDialog';
 import { OverSellDialog } from './OverSellDialog';
 import { CategoryChips, GRID_STEP, ProductGrid } from './ProductGrid';
 import { SuggestionsPanel } from './SuggestionsPanel';
+import { AttemptKeys } from './terminals/attemptKeys';
+import { removeUnregisteredCharge, saveUnregisteredCharge, type UnregisteredCharge } from './terminals/journal';
+import { PendingChargesBanner } from './terminals/PendingChargesBanner';
+import type { CardTerminalProvider, ChargeEnding, TerminalVoucher } from './terminals/types';
 import type { CartLine, CatalogLine, Discount, OpenLine, PosProduct, VariantGroup } from './types';
 import { useCatalog } from './useCatalog';
 import { dayCounterText, useSellers, useSuggestions, useTodayCount } from './useSalesData';
 import { VariantPicker } from './VariantPicker';
 import './SalesPage.css';
+
+const PENDING_CHARGE_KINDS = ['sale_confirm'] as const;
+
+/** A sale whose card was approved but whose confirmation never reached the service. */
+function registerPendingCharge(record: UnregisteredCharge): Promise<unknown> {
+  const payload = record.payload as { pos_voucher?: TerminalVoucher | null } | null;
+  if (record.refId === null) return Promise.reject(new Error('El cobro no dice a qué venta pertenece.'));
+  return confirmSalePayment(record.refId, payload?.pos_voucher ?? null);
+}
 
 export const SEARCH_PLACEHOLDER = 'Pistolear o buscar por SKU, nombre, código…';
 export const CATALOG_STALE_BANNER = 'No se pudo actualizar el catálogo. Estás viendo la última copia de este equipo.';
@@ -114,6 +137,14 @@ interface Waiting {
   sale: Sale;
   running: WaitingAction;
   error: string | null;
+  /** Who takes the money: being found out, the seller by hand, or the driven terminal. */
+  mode: 'checking' | 'manual' | 'automatic';
+  provider?: CardTerminalProvider;
+  attemptKey?: string;
+  /** The terminal's approval (or the seller's declared one, null) once known. */
+  approvedVoucher?: TerminalVoucher | null;
+  /** The seller closed the terminal panel of a charge that did not go through. */
+  terminalClosed?: boolean;
 }
 
 function shippingCostOf(company: Record<string, unknown> | null): number {
@@ -184,6 +215,9 @@ export function SalesPage({ onExchange }: SalesPageProps) {
   // A new one after each sale, so the customer panel starts afresh.
   const [checkoutRound, setCheckoutRound] = useState(0);
   const saleKeys = useRef(new SaleKeyKeeper());
+  // Lives as long as the screen, so a retry after an unclear outcome reuses the charge's key.
+  const attemptKeys = useRef(new AttemptKeys());
+  const [journalVersion, setJournalVersion] = useState(0);
   const cash = useCashRegister(branchId);
   const patchDocument = useCallback((patch: Partial<DocumentData>) => setDocumentData((d) => ({ ...d, ...patch })), []);
   const patchDelivery = useCallback((patch: Partial<DeliveryData>) => setDelivery((d) => ({ ...d, ...patch })), []);
@@ -441,7 +475,8 @@ export function SalesPage({ onExchange }: SalesPageProps) {
       const sale = await createSale(body);
       saleKeys.current.settle();
       setChargeOpen(false);
-      setWaiting({ sale, running: null, error: null });
+      setWaiting({ sale, running: null, error: null, mode: 'checking' });
+      void choosePaymentMode(sale);
     } catch (failure) {
       // The key stays: a time-out or a lost connection may hide a sale that was made, and sending
       // the same cart again must find it rather than make a second one.
@@ -493,38 +528,95 @@ export function SalesPage({ onExchange }: SalesPageProps) {
     reload();
   }
 
-  async function confirmPayment() {
+  async function choosePaymentMode(sale: Sale) {
+    const decision = await paymentMode(sale);
+    setWaiting((current) => {
+      if (!current || current.sale.id !== sale.id || current.mode !== 'checking') return current;
+      if (decision.mode === 'manual') return { ...current, mode: 'manual' };
+      const attemptKey = attemptKeys.current.keyFor(attemptScope(sale), saleCharge(sale).amountToCharge);
+      return { ...current, mode: 'automatic', provider: decision.provider, attemptKey };
+    });
+  }
+
+  /** The approval is kept in the journal before anything else can happen to the panel. */
+  function journalApproval(sale: Sale, key: string, voucher: TerminalVoucher) {
+    saveUnregisteredCharge({
+      kind: 'sale_confirm',
+      idempotencyKey: key,
+      companyId,
+      refId: sale.id,
+      payload: { pos_voucher: voucher },
+      amount: voucher.amount,
+      label: `Venta #${sale.sale_number}`,
+    });
+    setJournalVersion((n) => n + 1);
+  }
+
+  async function confirmPayment(voucher?: TerminalVoucher | null) {
     if (!waiting || waiting.running) return;
-    const { sale } = waiting;
-    setWaiting({ sale, running: 'confirm', error: null });
+    const current = waiting;
+    const { sale } = current;
+    const approvedVoucher = voucher !== undefined ? voucher : current.approvedVoucher;
+    setWaiting({ ...current, running: 'confirm', error: null, approvedVoucher });
     try {
-      const paid = await confirmSalePayment(sale.id);
+      const paid = await confirmSalePayment(sale.id, approvedVoucher ?? null);
+      if (current.attemptKey) {
+        removeUnregisteredCharge('sale_confirm', current.attemptKey);
+        setJournalVersion((n) => n + 1);
+      }
+      attemptKeys.current.drop();
       setWaiting(null);
       setPostSale(paid);
       resetAfterSale();
     } catch (failure) {
       if (isRegisterClosedError(failure)) {
         // The sale waits, untouched, while the register is opened; then it is confirmed again.
-        setWaiting({ sale, running: null, error: errorMessage(failure, REGISTER_CLOSED_ON_CONFIRM) });
+        setWaiting({
+          ...current,
+          running: null,
+          approvedVoucher,
+          error: errorMessage(failure, REGISTER_CLOSED_ON_CONFIRM),
+        });
         setRegisterDialog(true);
         cash.refresh();
         return;
       }
-      setWaiting({ sale, running: null, error: errorMessage(failure, CONFIRM_FAILED) });
+      setWaiting({ ...current, running: null, approvedVoucher, error: errorMessage(failure, CONFIRM_FAILED) });
     }
   }
 
-  async function rejectPayment() {
+  async function rejectPayment(closedTerminal = false) {
     if (!waiting || waiting.running) return;
-    const { sale } = waiting;
-    setWaiting({ sale, running: 'reject', error: null });
+    const current = closedTerminal ? { ...waiting, terminalClosed: true } : waiting;
+    setWaiting({ ...current, running: 'reject', error: null });
     try {
-      await rejectSalePayment(sale.id);
+      await rejectSalePayment(current.sale.id);
       // The cart stays as it was, so the seller can charge again with another method.
       setWaiting(null);
     } catch (failure) {
-      setWaiting({ sale, running: null, error: errorMessage(failure, REJECT_FAILED) });
+      setWaiting({ ...current, running: null, error: errorMessage(failure, REJECT_FAILED) });
     }
+  }
+
+  /** The seller closed a terminal charge that did not go through: the sale is rejected. */
+  function terminalFailed(how: ChargeEnding) {
+    attemptKeys.current.ended(how);
+    void rejectPayment(true);
+  }
+
+  /** Nobody knows how the charge ended: the sale waits in the history and the counter goes on. */
+  function leavePending() {
+    if (!waiting) return;
+    const { sale } = waiting;
+    // Another sale of the same amount is another charge, never this one's.
+    attemptKeys.current.drop();
+    setWaiting(null);
+    setLines([]);
+    setCustomer(null);
+    setRewardApplied(false);
+    setDocumentData((current) => ({ ...current, rut: '' }));
+    setError(leftPendingMessage(sale));
+    refocus();
   }
 
   function linkCustomer(next: Customer) {
@@ -552,6 +644,16 @@ export function SalesPage({ onExchange }: SalesPageProps) {
   return (
     <div className="sales-page">
       <section className="sales-catalog">
+        <PendingChargesBanner
+          kinds={PENDING_CHARGE_KINDS}
+          companyId={companyId}
+          register={registerPendingCharge}
+          onRegistered={() => {
+            reloadToday();
+            reload();
+          }}
+          version={journalVersion}
+        />
         <header className="sales-header">
           <span className="sales-header__label">Vendiendo en</span>{' '}
           {isOwner && branches.length > 1 ? (
@@ -779,13 +881,37 @@ export function SalesPage({ onExchange }: SalesPageProps) {
           onClose={() => setChargeOpen(false)}
         />
       )}
-      {waiting && !registerShown && (
+      {waiting && !registerShown && waiting.mode === 'checking' && (
+        <Dialog title="Esperando confirmación del pago" onClose={() => undefined} className="checkout-waiting">
+          <p className="checkout-hint" role="status">
+            {CHECKING_TERMINAL}
+          </p>
+        </Dialog>
+      )}
+      {waiting && !registerShown && waiting.mode === 'manual' && (
         <PaymentWaitingPanel
           sale={waiting.sale}
           running={waiting.running}
           error={waiting.error}
           onConfirm={() => void confirmPayment()}
           onReject={() => void rejectPayment()}
+        />
+      )}
+      {waiting?.mode === 'automatic' && waiting.provider && waiting.attemptKey && !registerShown && (
+        <AutomaticPaymentPanel
+          sale={waiting.sale}
+          provider={waiting.provider}
+          attemptKey={waiting.attemptKey}
+          running={waiting.running}
+          error={waiting.error}
+          approvedVoucher={waiting.approvedVoucher}
+          terminalClosed={waiting.terminalClosed === true}
+          onApprovalKnown={(voucher) => journalApproval(waiting.sale, waiting.attemptKey ?? '', voucher)}
+          onApproved={(voucher) => void confirmPayment(voucher)}
+          onFailed={terminalFailed}
+          onLeavePending={leavePending}
+          onRetryConfirm={() => void confirmPayment()}
+          onRetryReject={() => void rejectPayment(true)}
         />
       )}
       {postSale && (

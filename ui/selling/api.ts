@@ -2,6 +2,7 @@
 import { api, pathSegment } from '../core/api';
 import type { SaleBody } from './checkout/saleBody';
 import type { Sale } from './checkout/types';
+import type { TerminalVoucher } from './terminals/types';
 import type { PosCatalog, PosProduct } from './types';
 
 /** The catalogue the counter sells from, with missing lists read as empty. */
@@ -47,7 +48,7 @@ export function createSale(body: SaleBody): Promise<Sale> {
 }
 
 /** Marks the sale paid: the service deducts stock, books the cash and issues the document. */
-export function confirmSalePayment(saleId: number, posVoucher?: Record<string, unknown> | null): Promise<Sale> {
+export function confirmSalePayment(saleId: number, posVoucher?: TerminalVoucher | null): Promise<Sale> {
   return api.post<Sale>(`/sales/${pathSegment(saleId)}/confirm-payment`, posVoucher ? { pos_voucher: posVoucher } : {});
 }
 

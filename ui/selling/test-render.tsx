@@ -8,6 +8,7 @@ import type { Company } from '../core/api';
 import { servePageFrom, startTestServer, type TestServer } from '../core/api/test-support';
 import { SessionController } from '../core/session/controller';
 import { SessionProvider } from '../core/session/SessionProvider';
+import { ToastProvider } from '../core/Toast';
 import { clearHeldToken } from '../core/session/supportHolder';
 import { type Account, fakeAuthService, OWNER, trackRequestsInFlight } from '../core/session/test-service';
 
@@ -101,12 +102,14 @@ export async function renderSignedIn(server: TestServer, account: Account, scree
   const session = new SessionController();
   const view = render(
     <StrictMode>
-      <SessionProvider controller={session}>
-        <MemoryRouter initialEntries={['/vender']}>
-          {screenNode}
-          <LocationProbe />
-        </MemoryRouter>
-      </SessionProvider>
+      <ToastProvider>
+        <SessionProvider controller={session}>
+          <MemoryRouter initialEntries={['/vender']}>
+            {screenNode}
+            <LocationProbe />
+          </MemoryRouter>
+        </SessionProvider>
+      </ToastProvider>
     </StrictMode>,
   );
   await vi.waitFor(() => expect(session.getState().status).toBe('authenticated'));

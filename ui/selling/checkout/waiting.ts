@@ -1,15 +1,47 @@
 // The payment-waiting panel's reading of a sale: what is charged where, and what the panel says.
 import { formatMoney } from '../../core/money';
+import { coverageForBranch } from '../terminals/coverage';
+import { currentProvider } from '../terminals/registry';
+import type { CardTerminalProvider, ProviderId } from '../terminals/types';
 import { METHOD_LABELS, type PaymentMethod, type Sale, type SalePayment } from './types';
 
-export type PaymentMode = 'manual' | 'automatic';
+export type PaymentMode = { mode: 'manual' } | { mode: 'automatic'; provider: CardTerminalProvider };
 
 /**
- * Whether a card-terminal provider charges this sale. No provider is wired into checkout yet, so
- * every sale is confirmed by hand; the providers answer here once they exist.
+ * Whether the active card-terminal provider charges this sale: only a sale with a card part, and only
+ * where the provider covers the sale's branch. Anything unclear falls back to the seller's own
+ * confirmation.
  */
-export function paymentMode(_sale: Sale): PaymentMode {
-  return 'manual';
+export async function paymentMode(sale: Sale): Promise<PaymentMode> {
+  if (!currentProvider()) return { mode: 'manual' };
+  if (!(saleCharge(sale).cardPart > 0 || sale.payment_method === 'card')) return { mode: 'manual' };
+  try {
+    const coverage = await coverageForBranch(sale.branch_id ?? null);
+    return coverage.mode === 'provider' ? { mode: 'automatic', provider: coverage.provider } : { mode: 'manual' };
+  } catch {
+    return { mode: 'manual' };
+  }
+}
+
+/** The scope of a sale's terminal attempt key. */
+export function attemptScope(sale: Sale): string {
+  return `pos:${sale.branch_id ?? 0}`;
+}
+
+const AUTOMATIC_NAMES: Record<string, string> = {
+  transbank: 'Transbank',
+  transbank_c2c: 'Transbank Cloud',
+  mercado_pago_point: 'Mercado Pago',
+  tuu: 'TUU',
+  mock: 'de prueba',
+};
+
+export function automaticSubtitle(providerId: ProviderId): string {
+  return `Quelmora está cobrando automáticamente en la maquinita ${AUTOMATIC_NAMES[providerId] ?? providerId}.`;
+}
+
+export function leftPendingMessage(sale: Sale): string {
+  return `La venta #${sale.sale_number} quedó en revisión. NO la cobres de nuevo hasta saber qué pasó con la maquinita: revisa el voucher y resuélvela en Ventas (confirmar el pago o rechazarlo).`;
 }
 
 function payments(sale: Sale): SalePayment[] {
@@ -97,6 +129,9 @@ export function confirmLabel(charge: SaleCharge): string {
   if (charge.method === 'cash') return 'Efectivo recibido';
   return 'Cobro aprobado';
 }
+
+export const CHECKING_TERMINAL = 'Verificando la maquinita de esta sucursal…';
+export const RETRY_APPROVED = 'Reintentar registro del pago aprobado';
 
 export const CONFIRM_FAILED = 'No se pudo confirmar el pago. Intenta de nuevo.';
 export const REJECT_FAILED = 'No se pudo registrar el rechazo del pago.';

@@ -88,7 +88,7 @@ export function PendingChargesBanner({ kinds, companyId, register, onRegistered,
             <span>{formatMoney(record.amount)}</span>
             <span>{formatDayMonthTime(record.savedAt)}</span>
             {discarding === record.id ? (
-              <span role="group" aria-label="Confirmar descarte">
+              <span className="pending-charges__confirm">
                 <span>
                   Descarta solo si comprobaste que el pago NO se hizo, o si ya lo reversaste. Si la plata se cobró y
                   descartas, no va a quedar registrada en ninguna parte.

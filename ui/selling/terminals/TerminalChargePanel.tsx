@@ -82,6 +82,8 @@ export function TerminalChargePanel({
   const final = isFinal(status);
   const running = !final;
 
+  // The charge starts once, with what the panel was opened for.
+  // biome-ignore lint/correctness/useExhaustiveDependencies: started once on purpose
   useEffect(() => {
     closed.current = false;
     if (pendingAbort.current) clearTimeout(pendingAbort.current);
@@ -96,8 +98,6 @@ export function TerminalChargePanel({
       closed.current = true;
       pendingAbort.current = setTimeout(() => abort.current?.abort(), 0);
     };
-    // The charge starts once, with what the panel was opened for.
-    // biome-ignore lint/correctness/useExhaustiveDependencies: started once on purpose
   }, []);
 
   function show(result: PaymentResult) {
