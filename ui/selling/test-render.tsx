@@ -8,9 +8,9 @@ import type { Company } from '../core/api';
 import { servePageFrom, startTestServer, type TestServer } from '../core/api/test-support';
 import { SessionController } from '../core/session/controller';
 import { SessionProvider } from '../core/session/SessionProvider';
-import { ToastProvider } from '../core/Toast';
 import { clearHeldToken } from '../core/session/supportHolder';
 import { type Account, fakeAuthService, OWNER, trackRequestsInFlight } from '../core/session/test-service';
+import { ToastProvider } from '../core/Toast';
 
 export type { Account };
 
