@@ -57,7 +57,9 @@ describe('card sales charged on a driven terminal', () => {
     await field.pressSequentially(product.barcode as string, { delay: 8 });
     await cartLine(page, product.id).waitFor();
     await cartPanel(page).getByRole('combobox', { name: 'Atiende' }).selectOption({ label: 'Matías Fuentes' });
-    await cartPanel(page).getByRole('button', { name: /^Cobrar / }).click();
+    await cartPanel(page)
+      .getByRole('button', { name: /^Cobrar / })
+      .click();
     const dialog = page.getByRole('dialog', { name: 'Cobrar' });
     const created = page
       .waitForResponse((r) => r.request().method() === 'POST' && new URL(r.url()).pathname === '/api/sales')
