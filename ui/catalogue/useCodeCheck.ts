@@ -1,6 +1,6 @@
 // Warns while typing when the SKU or the barcode already belongs to another product. Only the
 // latest codes count: a newer change cancels the pending check and discards an answer in flight.
-import { useEffect, useState } from 'react';
+import { useEffect, useRef, useState } from 'react';
 import { checkProductCodes } from './api';
 import type { CodeCheck, CodeConflict } from './types';
 
@@ -14,10 +14,16 @@ export function conflictMessage(field: 'sku' | 'barcode', conflict: CodeConflict
 
 export function useCodeCheck(sku: string, barcode: string, excludeId: number | null): string[] {
   const [check, setCheck] = useState<CodeCheck | null>(null);
+  // The codes the form opened with are the product's own: nothing to check until one changes.
+  const opened = useRef({ sku, barcode, changed: false });
   useEffect(() => {
     const skuText = sku.trim();
     const barcodeText = barcode.trim();
     setCheck(null);
+    if (!opened.current.changed) {
+      if (sku === opened.current.sku && barcode === opened.current.barcode) return;
+      opened.current.changed = true;
+    }
     if (skuText === '' && barcodeText === '') return;
     let current = true;
     const timer = setTimeout(() => {
