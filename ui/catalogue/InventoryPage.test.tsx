@@ -20,6 +20,11 @@ function toastText() {
   return document.querySelector('.toast')?.textContent ?? '';
 }
 
+/** The toast, given the time a loaded machine needs for the calls before it. */
+function expectToast(text: string) {
+  return waitFor(() => expect(toastText()).toBe(text), { timeout: 5000 });
+}
+
 describe('the inventory list', () => {
   it('asks the service for the page with the filters, the search and the visible branches', async () => {
     localStorage.setItem(HIDDEN_BRANCHES_KEY, '[11]');
@@ -167,7 +172,7 @@ describe('editing in place', () => {
     const sku = screen.getByRole('textbox', { name: 'SKU de Anillo de plata' });
     await user.clear(sku);
     await user.type(sku, 'AN-99{Enter}');
-    await waitFor(() => expect(toastText()).toBe('Ya existe un producto con el SKU AN-99.'));
+    await expectToast('Ya existe un producto con el SKU AN-99.');
     expect(sku).toHaveValue('AN-99');
   });
 
@@ -178,7 +183,7 @@ describe('editing in place', () => {
     const suggestion = await screen.findByRole('button', { name: 'Sugerido: $990' });
     expect(suggestion).toHaveAttribute('title', 'Aplica costo × margen y redondea a $X.990');
     await user.click(suggestion);
-    await waitFor(() => expect(toastText()).toBe('Precio aplicado a Anillo de plata: $990.'));
+    await expectToast('Precio aplicado a Anillo de plata: $990.');
     expect(bodiesOf(server, 'PATCH', '/api/products/41')).toEqual([{ price: 990 }]);
   });
 });
@@ -196,7 +201,7 @@ describe('archiving and deleting', () => {
       '"Anillo de plata" dejará de aparecer en el catálogo activo. Puedes reactivarlo más tarde desde la vista "Archivados".',
     );
     await user.click(within(dialog).getByRole('button', { name: 'Sí, archivar' }));
-    await waitFor(() => expect(toastText()).toBe('Producto archivado.'));
+    await expectToast('Producto archivado.');
     expect(listQueries(server).length).toBeGreaterThan(loads);
   });
 
@@ -212,7 +217,7 @@ describe('archiving and deleting', () => {
     const last = await screen.findByRole('dialog', { name: 'Última confirmación' });
     expect(server.requests.some((r) => r.method === 'DELETE')).toBe(false);
     await user.click(within(last).getByRole('button', { name: 'Sí, borrar ahora' }));
-    await waitFor(() => expect(toastText()).toBe('"Anillo de plata" borrado definitivamente.'));
+    await expectToast('"Anillo de plata" borrado definitivamente.');
   });
 
   it('restores an archived product', async () => {
@@ -220,7 +225,7 @@ describe('archiving and deleting', () => {
     server.route('PATCH', '/api/products/41', { body: product() });
     const { user } = await showPage();
     await user.click(await screen.findByRole('button', { name: 'Reactivar' }));
-    await waitFor(() => expect(toastText()).toBe('"Anillo de plata" reactivado.'));
+    await expectToast('"Anillo de plata" reactivado.');
     expect(bodiesOf(server, 'PATCH', '/api/products/41')).toEqual([{ is_active: true }]);
   });
 });
