@@ -114,14 +114,14 @@ describe('the catalogue against the local service', () => {
     const row = page.locator(`tr[data-product-id="${created.id}"]`);
     await row.waitFor();
     await expectAccessible(page, '/inventario searching the new product');
-    await row.getByRole('button', { name: 'Editar precio: 1990' }).focus();
+    await row.getByRole('button', { name: 'Editar precio: $1.990' }).focus();
     await page.keyboard.press('Enter');
     const field = row.getByRole('textbox', { name: `Precio de ${name}` });
     await field.waitFor();
     await page.keyboard.press('Control+A');
     await page.keyboard.type('2490');
     await page.keyboard.press('Enter');
-    await row.getByRole('button', { name: 'Editar precio: 2490' }).waitFor();
+    await row.getByRole('button', { name: 'Editar precio: $2.490' }).waitFor();
     await page.getByText('Precio actualizado: $2.490.').waitFor();
     expect((await owner.call<CatalogueProduct>('GET', `/products/${created.id}`)).price).toBe(2490);
 

@@ -14,6 +14,7 @@ export function InlineEdit({
   children,
   onSave,
   className,
+  shownText,
 }: {
   field: EditField;
   product: Product;
@@ -21,6 +22,8 @@ export function InlineEdit({
   children: ReactNode;
   onSave: (change: Extract<EditOutcome, { kind: 'save' }>['change']) => Promise<void>;
   className?: string;
+  /** What `children` read as, when that is not the stored value (a price shown as money). */
+  shownText?: string;
 }) {
   const toast = useToast();
   const [draft, setDraft] = useState<string | null>(null);
@@ -32,7 +35,7 @@ export function InlineEdit({
       <button
         type="button"
         className={className ? `inv-inline ${className}` : 'inv-inline'}
-        aria-label={`Editar ${FIELD_NAME[field]}: ${field === 'price' ? product.price : (product[field] ?? '')}`}
+        aria-label={`Editar ${FIELD_NAME[field]}: ${shownText ?? (field === 'price' ? product.price : (product[field] ?? ''))}`}
         title="Clic para editar"
         onClick={() => setDraft(initialDraft(field, product))}
       >

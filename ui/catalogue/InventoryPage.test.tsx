@@ -122,12 +122,12 @@ describe('editing in place', () => {
     server.route('PATCH', '/api/products/41', { body: product({ price: 15_990 }) });
     const { user } = await showPage();
     await screen.findByText('Anillo de plata');
-    await user.click(within(row('Anillo de plata')).getByRole('button', { name: 'Editar precio: 12990' }));
+    await user.click(within(row('Anillo de plata')).getByRole('button', { name: 'Editar precio: $12.990' }));
     const field = screen.getByRole('textbox', { name: 'Precio de Anillo de plata' });
     await user.clear(field);
     await user.type(field, '$15.99O0{Enter}');
     expect(bodiesOf(server, 'PATCH', '/api/products/41')).toEqual([{ price: 15_990 }]);
-    expect(await screen.findByRole('button', { name: 'Editar precio: 15990' })).toHaveTextContent('$15.990');
+    expect(await screen.findByRole('button', { name: 'Editar precio: $15.990' })).toHaveTextContent('$15.990');
     expect(toastText()).toBe('Precio actualizado: $15.990.');
   });
 
@@ -140,7 +140,7 @@ describe('editing in place', () => {
     serveCatalogue(server, [product()]);
     const { user } = await showPage();
     await screen.findByText('Anillo de plata');
-    const name = field === 'price' ? 'Editar precio: 12990' : 'Editar nombre: Anillo de plata';
+    const name = field === 'price' ? 'Editar precio: $12.990' : 'Editar nombre: Anillo de plata';
     await user.click(screen.getByRole('button', { name }));
     const input = screen.getByRole('textbox', {
       name: field === 'price' ? 'Precio de Anillo de plata' : 'Nombre de Anillo de plata',
@@ -149,7 +149,7 @@ describe('editing in place', () => {
     await user.type(input, keys);
     await waitFor(() => expect(screen.queryByRole('textbox', { name: /de Anillo de plata$/ })).toBeNull());
     expect(bodiesOf(server, 'PATCH', '/api/products/41')).toEqual([]);
-    expect(screen.getByRole('button', { name: 'Editar precio: 12990' })).toHaveTextContent('$12.990');
+    expect(screen.getByRole('button', { name: 'Editar precio: $12.990' })).toHaveTextContent('$12.990');
   });
 
   it('keeps an emptied name open with a message, and a refused save open with the service’s words', async () => {

@@ -124,7 +124,12 @@ function PriceCell({ product, context }: { product: Product; context: RowContext
   return (
     <div className="inv-price">
       {context.owner ? (
-        <InlineEdit field="price" product={product} onSave={(change) => context.onSave(product, change)}>
+        <InlineEdit
+          field="price"
+          product={product}
+          shownText={`${formatMoney(product.price)}${perUnit}`}
+          onSave={(change) => context.onSave(product, change)}
+        >
           {formatMoney(product.price)}
           {perUnit}
         </InlineEdit>
