@@ -46,7 +46,7 @@ const hostModulePattern = (name) => new RegExp(`^assets/${name}-[A-Za-z0-9_-]+\\
 // The subsystems whose screens arrive when one of them first opens, one file each. Code that two
 // of them share goes to files of its own; more than two such files per subsystem would be
 // splitting too finely.
-const SCREENS = ['auth', 'pages', 'selling', 'printing', 'cash'];
+const SCREENS = ['auth', 'pages', 'selling', 'printing', 'cash', 'catalogue'];
 const SHARED_CHUNK = /^assets\/[A-Za-z0-9_.-]+-[A-Za-z0-9_-]+\.js$/;
 const SHARED_CHUNK_LIMIT = 2 * SCREENS.length;
 

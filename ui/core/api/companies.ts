@@ -15,8 +15,11 @@ export function updateMyCompany(changes: Record<string, unknown>): Promise<Compa
   return api.patch<Company>('/companies/me', changes);
 }
 
-/** GET "/branches": the company's branches; `purpose` "pos" keeps those that sell at the counter. */
-export function listBranches(options: { purpose?: 'pos' } = {}): Promise<Branch[]> {
+/**
+ * GET "/branches": the company's branches; `purpose` "pos" keeps those that sell at the counter,
+ * "stock" those that hold stock (warehouses included).
+ */
+export function listBranches(options: { purpose?: 'pos' | 'stock' } = {}): Promise<Branch[]> {
   return api.get<Branch[]>(`/branches${buildQuery({ purpose: options.purpose })}`);
 }
 

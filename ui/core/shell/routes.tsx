@@ -10,7 +10,14 @@ import { lazyScreen } from './lazyScreen';
 import { MainLayout } from './MainLayout';
 import { SETTINGS_GROUPS } from './navigation';
 import { SettingsLayout } from './SettingsLayout';
-import { authScreens, cashScreens, pageScreens, printingScreens, sellingScreens } from './screenModules';
+import {
+  authScreens,
+  cashScreens,
+  catalogueScreens,
+  pageScreens,
+  printingScreens,
+  sellingScreens,
+} from './screenModules';
 
 // Each subsystem's screens arrive in one file of their own the first time one of them opens. The
 // sign-in page comes with the start script instead: it opens every visit that is not signed in,
@@ -29,6 +36,7 @@ const SalesPage = lazyScreen(sellingScreens, 'SalesPage');
 const PrintingSettingsPage = lazyScreen(printingScreens, 'PrintingSettingsPage');
 const CashPage = lazyScreen(cashScreens, 'CashPage');
 const CashSettingsPage = lazyScreen(cashScreens, 'CashSettingsPage');
+const InventoryPage = lazyScreen(catalogueScreens, 'InventoryPage');
 
 const OWNER = ['owner'] as const;
 const OWNER_AND_CASHIER = ['owner', 'cashier'] as const;
@@ -124,7 +132,7 @@ export function AppRoutes() {
             <Route path="/hoy" element={later('Hoy')} />
             <Route path="/soporte" element={<SupportPage />} />
             <Route path="/vender" element={<SalesPage />} />
-            <Route path="/inventario" element={later('Inventario')} />
+            <Route path="/inventario" element={<InventoryPage />} />
             <Route path="/materias-primas" element={<Navigate to="/insumos" replace />} />
             <Route path="/pedidos" element={later('Reponer')} />
             <Route path="/ventas" element={later('Ventas')} />

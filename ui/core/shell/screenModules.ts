@@ -4,5 +4,6 @@ export const pageScreens = () => import('../pages/screens');
 export const sellingScreens = () => import('../../selling/screens');
 export const printingScreens = () => import('../../printing/screens');
 export const cashScreens = () => import('../../cash/screens');
+export const catalogueScreens = () => import('../../catalogue/screens');
 
-export const ALL_SCREENS = [authScreens, pageScreens, sellingScreens, printingScreens, cashScreens];
+export const ALL_SCREENS = [authScreens, pageScreens, sellingScreens, printingScreens, cashScreens, catalogueScreens];

@@ -1,0 +1,2 @@
+// The catalogue screens, loaded the first time one of them opens.
+export { InventoryPage } from './InventoryPage';
