@@ -10,7 +10,14 @@ import { lazyScreen } from './lazyScreen';
 import { MainLayout } from './MainLayout';
 import { SETTINGS_GROUPS } from './navigation';
 import { SettingsLayout } from './SettingsLayout';
-import { authScreens, cashScreens, pageScreens, printingScreens, sellingScreens } from './screenModules';
+import {
+  authScreens,
+  cashScreens,
+  pageScreens,
+  paymentDeviceScreens,
+  printingScreens,
+  sellingScreens,
+} from './screenModules';
 
 // Each subsystem's screens arrive in one file of their own the first time one of them opens. The
 // sign-in page comes with the start script instead: it opens every visit that is not signed in,
@@ -29,6 +36,7 @@ const SalesPage = lazyScreen(sellingScreens, 'SalesPage');
 const PrintingSettingsPage = lazyScreen(printingScreens, 'PrintingSettingsPage');
 const CashPage = lazyScreen(cashScreens, 'CashPage');
 const CashSettingsPage = lazyScreen(cashScreens, 'CashSettingsPage');
+const PaymentDevicesPage = lazyScreen(paymentDeviceScreens, 'PaymentDevicesPage');
 
 const OWNER = ['owner'] as const;
 const OWNER_AND_CASHIER = ['owner', 'cashier'] as const;
@@ -47,6 +55,7 @@ const laterOnItsOwn = (title: string) => <PlaceholderPage title={title} standalo
 const SETTINGS_PAGES = SETTINGS_GROUPS.flatMap((group) => group.items);
 const SETTINGS_SCREENS: Record<string, ReactNode> = {
   '/configuracion/caja': <CashSettingsPage />,
+  '/configuracion/cobro': <PaymentDevicesPage />,
   '/configuracion/impresion': <PrintingSettingsPage />,
 };
 

@@ -4,5 +4,13 @@ export const pageScreens = () => import('../pages/screens');
 export const sellingScreens = () => import('../../selling/screens');
 export const printingScreens = () => import('../../printing/screens');
 export const cashScreens = () => import('../../cash/screens');
+export const paymentDeviceScreens = () => import('../../selling/terminals/settings/screens');
 
-export const ALL_SCREENS = [authScreens, pageScreens, sellingScreens, printingScreens, cashScreens];
+export const ALL_SCREENS = [
+  authScreens,
+  pageScreens,
+  sellingScreens,
+  printingScreens,
+  cashScreens,
+  paymentDeviceScreens,
+];
