@@ -64,6 +64,7 @@ export function MercadoPagoSection({ page }: { page: PageActions }) {
         setNotice(null);
         if (currentProviderId() === 'mercado_pago_point') {
           await activateOnThisDevice(null);
+          page.keepShown('mercado_pago_point');
           page.deviceChose('none');
         }
         await settle(answer);

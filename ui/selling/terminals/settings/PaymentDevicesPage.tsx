@@ -82,6 +82,7 @@ export function PaymentDevicesPage() {
   const page: PageActions = {
     chosen,
     deviceChose,
+    keepShown: (id) => setToggled((now) => ({ ...now, [id]: true })),
     statusChanged: reloadMachines,
     refreshActive: active.refresh,
     refreshCompany: refresh,

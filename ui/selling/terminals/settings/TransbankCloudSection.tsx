@@ -114,6 +114,7 @@ export function TransbankCloudSection({ page }: { page: PageActions }) {
         setNotice(null);
         if (currentProviderId() === 'transbank_c2c') {
           await activateOnThisDevice(null);
+          page.keepShown('transbank_c2c');
           page.deviceChose('none');
         }
         await settle(answer);

@@ -75,6 +75,7 @@ export function TuuSection({ page }: { page: PageActions }) {
         setNotice(null);
         if (currentProviderId() === 'tuu') {
           await activateOnThisDevice(null);
+          page.keepShown('tuu');
           page.deviceChose('none');
         }
         await settle(answer);

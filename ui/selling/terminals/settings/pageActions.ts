@@ -1,4 +1,5 @@
 // What a section of the payment-device page may ask of the page around it.
+import type { CloudProviderId } from '../api';
 import type { ChoiceId } from './choices';
 
 export interface PageActions {
@@ -6,6 +7,8 @@ export interface PageActions {
   chosen: ChoiceId;
   /** A section stored a provider on this device (or none): the card follows. */
   deviceChose: (id: ChoiceId) => void;
+  /** Keeps a provider's section on screen after its card stops being the chosen one. */
+  keepShown: (id: CloudProviderId) => void;
   /** An account or an assignment changed: the machine list is read again. */
   statusChanged: () => void;
   /** "Activo ahora" asks the provider again. */
