@@ -24,30 +24,29 @@ export function ChargingChoicesSection({
       <ul className="paydev-cards">
         {CHARGING_CHOICES.map((choice) => {
           const marked = choice.id === chosen;
-          const nameId = `paydev-card-${choice.id}`;
+          const disabled = saving || !choice.available;
           const aboutId = `paydev-card-${choice.id}-about`;
+          const classes = ['paydev-card', marked && 'paydev-card--chosen', disabled && 'paydev-card--disabled'];
           return (
-            <li key={choice.id}>
-              <button
-                type="button"
-                className={marked ? 'paydev-card paydev-card--chosen' : 'paydev-card'}
-                aria-pressed={marked}
-                aria-labelledby={nameId}
-                aria-describedby={aboutId}
-                disabled={saving || !choice.available}
-                onClick={() => onChoose(choice.id)}
-              >
-                <span className="paydev-card__head">
-                  <span id={nameId} className="paydev-card__name">
-                    {choice.name}
-                  </span>
-                  {choice.badge && <span className="paydev-badge">{choice.badge}</span>}
-                </span>
-                <span id={aboutId} className="paydev-card__about">
-                  <span>{choice.description}</span>
-                  {choice.note && <span className="paydev-card__note">{choice.note}</span>}
-                </span>
-              </button>
+            // The whole card answers a click; the button alone is named by the card's name.
+            <li key={choice.id} className={classes.filter(Boolean).join(' ')}>
+              <span className="paydev-card__head">
+                <button
+                  type="button"
+                  className="paydev-card__pick"
+                  aria-pressed={marked}
+                  aria-describedby={aboutId}
+                  disabled={disabled}
+                  onClick={() => onChoose(choice.id)}
+                >
+                  {choice.name}
+                </button>
+                {choice.badge && <span className="paydev-badge">{choice.badge}</span>}
+              </span>
+              <span id={aboutId} className="paydev-card__about">
+                <span>{choice.description}</span>
+                {choice.note && <span className="paydev-card__note">{choice.note}</span>}
+              </span>
             </li>
           );
         })}

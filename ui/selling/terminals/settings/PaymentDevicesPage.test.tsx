@@ -151,7 +151,7 @@ describe('choosing how the counter charges', () => {
   it('lists getnet as coming soon, not choosable', async () => {
     await openPage(ctx.server, shop());
     expect(card('Getnet POS Integrado')).toBeDisabled();
-    expect(within(card('Getnet POS Integrado')).getByText('Próximamente')).toBeVisible();
+    expect(within(card('Getnet POS Integrado').closest('li') as HTMLElement).getByText('Próximamente')).toBeVisible();
   });
 
   it('clears the provider of this device for manual', async () => {
