@@ -1,6 +1,6 @@
 import { act, render, screen, waitFor } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
-import { describe, expect, it, vi } from 'vitest';
+import { describe, expect, it } from 'vitest';
 import { App } from './App';
 import { withAuthService } from './auth/test-render';
 import { SessionController } from './session/controller';
@@ -47,16 +47,14 @@ describe('App', () => {
   });
 
   it('chooses the card terminal from the company once it is known, and again when its setting changes', async () => {
-    const info = vi.spyOn(console, 'info').mockImplementation(() => {});
+    const stored = () => localStorage.getItem('quelmora.pos.providerId');
     const shop = account({}, { pos_provider: 'tuu', transbank_pos_enabled: false });
     const token = t.service.issue(shop);
     localStorage.setItem('quelmora.token', token);
     window.history.pushState({}, '', '/hoy');
     const session = new SessionController();
     render(<App session={session} />);
-    await waitFor(() => expect(info).toHaveBeenCalledWith('[App] terminal de tarjetas elegido:', 'tuu'));
-    const choices = () => info.mock.calls.filter(([text]) => String(text).startsWith('[App] terminal'));
-    const before = choices().length;
+    await waitFor(() => expect(stored()).toBe('tuu'));
 
     // The owner turns the USB terminal on elsewhere; the next refresh of the session brings it.
     shop.company = { ...shop.company, pos_provider: null, transbank_pos_enabled: true };
@@ -64,7 +62,11 @@ describe('App', () => {
     // Let the renewal at sign-in land first, so the refresh goes out with the current token.
     await waitFor(() => expect(localStorage.getItem('quelmora.token')).not.toBe(token));
     await act(() => session.refresh());
-    await waitFor(() => expect(info).toHaveBeenLastCalledWith('[App] terminal de tarjetas elegido:', 'transbank'));
-    expect(choices().length).toBe(before + 1);
+    await waitFor(() => expect(stored()).toBe('transbank'));
+
+    // And a company that names none leaves this device without a terminal.
+    shop.company = { ...shop.company, pos_provider: null, transbank_pos_enabled: false };
+    await act(() => session.refresh());
+    await waitFor(() => expect(stored()).toBeNull());
   });
 });

@@ -1,8 +1,9 @@
 // Which card terminal this device drives follows the company's setting, chosen again whenever the
-// company record is loaded or either of its two terminal settings changes. The providers are
-// loaded on demand so the first screen does not carry them.
+// company record is loaded or either of its two terminal settings changes. The providers come
+// with the counter's screens, so the first page does not carry them.
 import { useEffect } from 'react';
 import { useSession } from '../session/SessionProvider';
+import { sellingScreens } from './screenModules';
 
 export type CardTerminalProviderId = 'mercado_pago_point' | 'tuu' | 'transbank_c2c' | 'transbank';
 
@@ -30,9 +31,7 @@ export function useCardTerminalChoice(): void {
   useEffect(() => {
     if (!loaded) return;
     const chosen = chooseCardTerminalProvider({ pos_provider: provider, transbank_pos_enabled: usbEnabled });
-    void import('../../selling/terminals/startupSelection').then(({ applyCompanyChoice }) =>
-      applyCompanyChoice(chosen),
-    );
+    void sellingScreens().then(({ applyCompanyChoice }) => applyCompanyChoice(chosen));
   }, [loaded, provider, usbEnabled]);
 }
 

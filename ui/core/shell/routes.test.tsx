@@ -49,6 +49,7 @@ describe('roles', () => {
     '/configuracion',
     '/configuracion/empresa',
     '/configuracion/caja',
+    '/configuracion/cobro',
     '/configuracion/seguridad/revisar-huella',
   ])('a cashier who types %s lands on "/hoy", replacing the entry', async (path) => {
     signIn(CASHIER);

@@ -15,6 +15,7 @@ import {
   cashScreens,
   catalogueScreens,
   pageScreens,
+  paymentDeviceScreens,
   printingScreens,
   sellingScreens,
 } from './screenModules';
@@ -37,6 +38,7 @@ const PrintingSettingsPage = lazyScreen(printingScreens, 'PrintingSettingsPage')
 const CashPage = lazyScreen(cashScreens, 'CashPage');
 const CashSettingsPage = lazyScreen(cashScreens, 'CashSettingsPage');
 const InventoryPage = lazyScreen(catalogueScreens, 'InventoryPage');
+const PaymentDevicesPage = lazyScreen(paymentDeviceScreens, 'PaymentDevicesPage');
 
 const OWNER = ['owner'] as const;
 const OWNER_AND_CASHIER = ['owner', 'cashier'] as const;
@@ -55,6 +57,7 @@ const laterOnItsOwn = (title: string) => <PlaceholderPage title={title} standalo
 const SETTINGS_PAGES = SETTINGS_GROUPS.flatMap((group) => group.items);
 const SETTINGS_SCREENS: Record<string, ReactNode> = {
   '/configuracion/caja': <CashSettingsPage />,
+  '/configuracion/cobro': <PaymentDevicesPage />,
   '/configuracion/impresion': <PrintingSettingsPage />,
 };
 

@@ -6,4 +6,14 @@ export const printingScreens = () => import('../../printing/screens');
 export const cashScreens = () => import('../../cash/screens');
 export const catalogueScreens = () => import('../../catalogue/screens');
 
-export const ALL_SCREENS = [authScreens, pageScreens, sellingScreens, printingScreens, cashScreens, catalogueScreens];
+export const paymentDeviceScreens = () => import('../../selling/terminals/settings/screens');
+
+export const ALL_SCREENS = [
+  authScreens,
+  pageScreens,
+  sellingScreens,
+  printingScreens,
+  cashScreens,
+  catalogueScreens,
+  paymentDeviceScreens,
+];

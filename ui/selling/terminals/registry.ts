@@ -67,7 +67,9 @@ export async function clearActiveProvider(): Promise<void> {
  * other replaces it. A provider that fails to start leaves the device without one, so charging
  * screens fall back to the manual confirmation.
  */
-export async function activateStoredProvider(): Promise<CardTerminalProvider | null> {
+export async function activateStoredProvider(
+  onInitializeFailure?: (error: unknown) => void,
+): Promise<CardTerminalProvider | null> {
   const id = readStoredProviderId();
   if (id === null) {
     await clearActiveProvider();
@@ -81,6 +83,7 @@ export async function activateStoredProvider(): Promise<CardTerminalProvider | n
     await created.initialize();
   } catch (error) {
     console.error('[POS] initialize fallo:', error);
+    onInitializeFailure?.(error);
     return null;
   }
   active = created;
@@ -89,8 +92,14 @@ export async function activateStoredProvider(): Promise<CardTerminalProvider | n
   return created;
 }
 
-/** Stores the choice on this device and brings it up (or clears it for none). */
-export async function chooseProviderOnThisDevice(id: ProviderId | null): Promise<CardTerminalProvider | null> {
+/**
+ * Stores the choice on this device and brings it up (or clears it for none). The settings page
+ * passes `onInitializeFailure` to tell the owner why the provider did not start.
+ */
+export async function chooseProviderOnThisDevice(
+  id: ProviderId | null,
+  onInitializeFailure?: (error: unknown) => void,
+): Promise<CardTerminalProvider | null> {
   storeProviderId(id);
-  return activateStoredProvider();
+  return activateStoredProvider(onInitializeFailure);
 }

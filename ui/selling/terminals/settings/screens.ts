@@ -1,0 +1,2 @@
+// The payment-device settings, loaded the first time they open.
+export { PaymentDevicesPage } from './PaymentDevicesPage';
