@@ -67,6 +67,7 @@ CREATE TABLE terminal_payments (
   approved_at TEXT,
   created_at TEXT NOT NULL,
   created_ms INTEGER NOT NULL,
+  steered_ms INTEGER NOT NULL,
   finished_at TEXT,
   steer_outcome TEXT NOT NULL DEFAULT 'approve',
   steer_delay_ms INTEGER,

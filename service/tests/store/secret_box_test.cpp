@@ -56,7 +56,7 @@ TEST(SecretBox, ConfiguredKeyInHexOrBase64) {
   sodium_bin2base64(b64, sizeof b64, key_of(0).data(), 32, sodium_base64_VARIANT_ORIGINAL);
   EXPECT_EQ(parse_service_key(b64), hex);
   EXPECT_EQ(parse_service_key(std::string(" ") + kHexKey + "\n"), hex);
-  for (const std::string bad : {std::string(), std::string("abc"), std::string(kHexKey).substr(1),
+  for (const std::string& bad : {std::string(), std::string("abc"), std::string(kHexKey).substr(1),
                                 std::string(kHexKey) + "00", std::string("zz") + std::string(kHexKey).substr(2),
                                 std::string("AAECAwQFBgcICQoLDA0ODxAREhMUFRYXGBkaGxwdHg==")}) {
     EXPECT_FALSE(parse_service_key(bad)) << bad;
@@ -100,7 +100,9 @@ TEST(SecretBox, ADamagedKeyFileStopsTheStartInsteadOfMakingANewKey) {
 
 // The running service seals with the key of its settings (QUELMORA_SECRET_KEY), not with a file.
 TEST(SecretBox, TheServiceUsesTheConfiguredKey) {
-  RunningService svc({.adjust = [](Config& c) { c.secret_key = kHexKey; }});
+  ServiceOptions options;
+  options.adjust = [](Config& c) { c.secret_key = kHexKey; };
+  RunningService svc(options);
   EXPECT_FALSE(std::filesystem::exists(service_key_path(svc.config().db_path)));
   EXPECT_EQ(SecretBox(key_of(0)).open(svc.service().state().secrets->seal("x")), "x");
 }

@@ -50,7 +50,9 @@ TEST_F(Terminals, EachProvidersConnectionRule) {
     ASSERT_EQ(svc_.post("/api/" + provider + "/disconnect", json::object(), owner_).status, 200);
     const auto a = svc_.post(c.path, c.body, owner_);
     EXPECT_EQ(a.status, c.status) << c.path << " " << c.body.dump() << " → " << a.body.dump();
-    if (c.says) EXPECT_NE(a.body.dump().find(c.says), std::string::npos) << a.body.dump();
+    if (c.says) {
+      EXPECT_NE(a.body.dump().find(c.says), std::string::npos) << a.body.dump();
+    }
     const auto status = svc_.get("/api/" + provider + "/status", owner_);
     EXPECT_EQ(status.body["connected"], c.status == 200) << c.body.dump();
     EXPECT_EQ(status.body["active"], c.status == 200);
@@ -278,7 +280,7 @@ TEST_F(Terminals, MercadoPagoAuthorisationIsSingleUseExpiringAndBoundToTheCompan
 }
 
 TEST(TerminalSettings, MercadoPagoWithoutItsApplicationCredentials) {
-  RunningService svc({.adjust = [](Config& c) { c.mercado_pago_oauth_configured = false; }});
+  RunningService svc(adjusted([](Config& c) { c.mercado_pago_oauth_configured = false; }));
   const std::string owner = svc.login("duena@tienda-demo.cl");
   EXPECT_EQ(svc.get("/api/mercado-pago-point/status", owner).body["oauth_configured"], false);
   const auto start = svc.post("/api/mercado-pago-point/oauth/start", json::object(), owner);
@@ -320,7 +322,7 @@ TEST_F(Terminals, CredentialsAreNeverAnsweredAndNeverStoredInClear) {
   keep(svc_.get("/api/auth/me", owner_));
   for (const json& a : answers) {
     const std::string text = a.dump();
-    for (const std::string secret : {std::string(kTuuKey), std::string(kTransbankKey), refused,
+    for (const std::string& secret : {std::string(kTuuKey), std::string(kTransbankKey), refused,
                                      std::string("tbk corta"), std::string("mp-sim-access-")}) {
       EXPECT_EQ(text.find(secret), std::string::npos) << secret << " in " << text;
     }
@@ -331,7 +333,8 @@ TEST_F(Terminals, CredentialsAreNeverAnsweredAndNeverStoredInClear) {
             3);
   Stmt sealed = db_->prepare("SELECT credentials_sealed FROM terminal_accounts WHERE provider = 'tuu'");
   ASSERT_TRUE(sealed.step());
-  EXPECT_EQ(svc_.service().state().secrets->open(sealed.blob_at(0)), json{{"api_key", kTuuKey}}.dump());
+  const std::string clear = json{{"api_key", kTuuKey}}.dump();
+  EXPECT_EQ(svc_.service().state().secrets->open(sealed.blob_at(0)), clear);
   sealed.reset();
   db_->exec("PRAGMA wal_checkpoint(FULL)");
   const std::filesystem::path db_file(svc_.config().db_path);
@@ -350,17 +353,17 @@ TEST_F(Terminals, SealedCredentialsOpenAfterARestartOnlyWithTheSameKey) {
   assign("tuu", matriz_);
   const std::string db_path = svc_.config().db_path;
   {
-    RunningService again({.adjust = [&](Config& c) { c.db_path = db_path; }});
+    RunningService again(adjusted([&](Config& c) { c.db_path = db_path; }));
     const auto a = again.post("/api/tuu/payments",
                               json{{"amount_clp", 1500}, {"ticket_number", "77"}, {"branch_id", matriz_},
                                    {"client_key", "after-restart"}},
                               again.login("duena@tienda-demo.cl"));
     EXPECT_EQ(a.status, 200) << a.body.dump();
   }
-  RunningService other_key({.adjust = [&](Config& c) {
+  RunningService other_key(adjusted([&](Config& c) {
     c.db_path = db_path;
     c.secret_key = "000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f";
-  }});
+  }));
   const auto refused = other_key.post("/api/tuu/payments",
                                       json{{"amount_clp", 1500}, {"ticket_number", "78"}, {"branch_id", matriz_},
                                            {"client_key", "other-key"}},

@@ -9,7 +9,7 @@
 namespace quelmora::service::testing {
 namespace {
 
-const char* const kProviders[] = {"mercado-pago-point", "transbank-c2c", "tuu"};
+const std::string kProviders[] = {"mercado-pago-point", "transbank-c2c", "tuu"};
 
 std::string provider_id(const std::string& path) {
   return path == "mercado-pago-point" ? "mercado_pago_point" : path == "transbank-c2c" ? "transbank_c2c" : "tuu";
@@ -17,7 +17,7 @@ std::string provider_id(const std::string& path) {
 
 TEST_F(Terminals, TheSameAttemptKeyNeverChargesTwice) {
   connect_all_in_matriz();
-  for (const std::string p : kProviders) {
+  for (const std::string& p : kProviders) {
     const auto first = start(p, 4990, "attempt-" + p);
     ASSERT_EQ(first.status, 200) << first.body.dump();
     EXPECT_EQ(first.body["status"], "pending");
@@ -146,7 +146,7 @@ TEST_F(Terminals, EachSteeredOutcomeAsTheQueriesSeeIt) {
       {"fails once with 500", {{"outcome", "error_status"}, {"http_status", 500}},
        {{5000, "500"}, {0, "approved"}, {0, "approved"}}},
   };
-  for (const std::string p : kProviders) {
+  for (const std::string& p : kProviders) {
     for (const auto& c : cases) {
       json steering = c.steering.empty() ? json{{"outcome", "default"}} : c.steering;
       steering["provider"] = provider_id(p);
@@ -178,7 +178,9 @@ TEST_F(Terminals, EachSteeredOutcomeAsTheQueriesSeeIt) {
           EXPECT_EQ(a.body["approved_at"], nullptr);
           EXPECT_EQ(a.body["authorization_code"], nullptr);
         }
-        if (step.status == "rejected") EXPECT_EQ(a.body["message"], "Fondos insuficientes");
+        if (step.status == "rejected") {
+          EXPECT_EQ(a.body["message"], "Fondos insuficientes");
+        }
         EXPECT_EQ(a.body.contains("installments"), p == "transbank-c2c");
       }
     }

@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -21,9 +22,15 @@ inline constexpr const char* kTuuKey = "tuu-live-4f9a8b7c6d5e4f3a2b1c";
 inline constexpr const char* kTransbankKey = "tbk-client-0a1b2c3d4e5f6a7b8c9d";
 inline constexpr const char* kCommerceCode = "597012345678";
 
+inline ServiceOptions adjusted(std::function<void(Config&)> adjust) {
+  ServiceOptions options;
+  options.adjust = std::move(adjust);
+  return options;
+}
+
 class Terminals : public ::testing::Test {
  protected:
-  RunningService svc_{{.adjust = [](Config& c) { c.test_hooks = true; }}};
+  RunningService svc_{adjusted([](Config& c) { c.test_hooks = true; })};
   std::string owner_ = svc_.login("duena@tienda-demo.cl");
   std::string cashier_ = svc_.login("caja@tienda-demo.cl");  // works in Casa Matriz
   std::unique_ptr<Db> db_ = svc_.open_db();
