@@ -24,6 +24,10 @@ int main(int argc, char** argv) {
   if (const char* hooks = std::getenv("QUELMORA_TEST_HOOKS"); hooks && std::string(hooks) == "1") {
     config.test_hooks = true;
   }
+  if (const char* key = std::getenv("QUELMORA_SECRET_KEY"); key && *key) config.secret_key = key;
+  if (const char* oauth = std::getenv("QUELMORA_MERCADO_PAGO_OAUTH"); oauth && std::string(oauth) == "0") {
+    config.mercado_pago_oauth_configured = false;
+  }
 
   // Blocked before any thread starts, so every thread inherits the mask and only the waiter
   // below receives these signals.

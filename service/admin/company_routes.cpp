@@ -28,6 +28,13 @@ void merge_settings(Db& db, std::int64_t company_id, const json& changes) {
   db.run("UPDATE companies SET settings = ? WHERE id = ?", stored.dump(), company_id);
 }
 
+// The card-terminal provider the counters charge with: none, the USB terminal, or a cloud one.
+// "getnet" is kept as chosen, with nothing behind it yet.
+bool is_pos_provider(const std::string& id) {
+  return id == "none" || id == "transbank" || id == "transbank_c2c" || id == "mercado_pago_point" || id == "tuu" ||
+         id == "getnet";
+}
+
 }  // namespace
 
 void register_company_routes(Router& router) {
@@ -42,11 +49,24 @@ void register_company_routes(Router& router) {
     const json body = parse_object_body(ctx.req);
     BodyFields fields(body);
     for (const auto& [key, value] : body.items()) {
-      if (key != "support_access_enabled" && !printing::is_printing_setting(key) && !is_cash_setting(key)) {
+      if (key != "support_access_enabled" && key != "pos_provider" && key != "transbank_pos_enabled" &&
+          !printing::is_printing_setting(key) && !is_cash_setting(key)) {
         fields.add_error(std::string_view(key), "Este campo no se puede cambiar aquí.");
       }
     }
     const std::optional<bool> support = fields.optional_bool("support_access_enabled");
+    const std::optional<bool> transbank_pos = fields.optional_bool("transbank_pos_enabled");
+    std::optional<std::optional<std::string>> pos_provider;  // set: change it; inner empty: none chosen
+    if (const json* provider = fields.raw("pos_provider")) {
+      if (provider->is_null()) {
+        pos_provider.emplace();
+      } else if (provider->is_string() && is_pos_provider(provider->get<std::string>())) {
+        pos_provider.emplace(provider->get<std::string>());
+      } else {
+        fields.add_error("pos_provider", "Elige cómo se cobra con tarjeta: none, transbank, transbank_c2c, "
+                                         "mercado_pago_point, tuu o getnet.");
+      }
+    }
     json settings = printing::read_printing_settings(body, fields);
     // A session already open keeps the tolerance and blind count it opened with.
     settings.update(read_cash_settings(body, fields));
@@ -69,6 +89,10 @@ void register_company_routes(Router& router) {
         }
         for (const auto id : running) revoke_session(db, id, "support_access_disabled");
       }
+    }
+    if (pos_provider) db.run("UPDATE companies SET pos_provider = ? WHERE id = ?", *pos_provider, company_id);
+    if (transbank_pos) {
+      db.run("UPDATE companies SET transbank_pos_enabled = ? WHERE id = ?", *transbank_pos, company_id);
     }
     if (!settings.empty()) merge_settings(db, company_id, settings);
     json company = ctx.scope().company();

@@ -74,7 +74,11 @@ std::string usage_text() {
          "  --webauthn-origin URL   a page origin allowed for fingerprint ceremonies; may repeat\n"
          "  --app-origin URL        origin of the desktop host's embedded interface, answered with CORS\n"
          "                          (default quelmora://app)\n"
-         "  --test-hooks            test-only routes that read the outbox (also QUELMORA_TEST_HOOKS=1)\n";
+         "  --test-hooks            test-only routes that read the outbox (also QUELMORA_TEST_HOOKS=1)\n"
+         "environment:\n"
+         "  QUELMORA_SECRET_KEY     key that seals stored secrets, 32 bytes as hex or Base64 (default: a key\n"
+         "                          file beside the database, FILE.key, made on the first start)\n"
+         "  QUELMORA_MERCADO_PAGO_OAUTH=0  the Mercado Pago authorisation is not configured\n";
 }
 
 std::variant<Config, UsageError> parse_args(const std::vector<std::string>& args) {

@@ -31,6 +31,13 @@ struct Config {
   // The page origin of the desktop host's embedded copy of the interface. It calls /api by absolute
   // address, so the browser engine needs CORS answers for it; no other origin ever gets them.
   std::string app_origin = "quelmora://app";
+  // The key that seals stored secrets (QUELMORA_SECRET_KEY: 32 bytes, hex or Base64). Empty: a key
+  // file beside the database, made on the first start. Never a command-line flag, which every
+  // user of the machine could read in the process list.
+  std::string secret_key;
+  // Whether the Mercado Pago application's credentials are set, so the owner can start its
+  // authorisation (the simulated one needs none; a deployment without them says so here).
+  bool mercado_pago_oauth_configured = true;
 
   // Not flags: settings that tests (and later a settings file) may change.
   std::size_t max_body_bytes = 2 * 1024 * 1024;

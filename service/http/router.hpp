@@ -3,6 +3,7 @@
 #include <httplib.h>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <regex>
 #include <string>
@@ -10,20 +11,28 @@
 
 #include "auth/auth.hpp"
 #include "auth/sign_in_guard.hpp"
+#include "common/clock.hpp"
 #include "common/company_scope.hpp"
 #include "http/config.hpp"
 #include "http/contract.hpp"
 #include "store/db.hpp"
+#include "store/secrets.hpp"
 
 namespace quelmora::service {
 
-// What every request shares: the settings, the database connections and the guards of
-// password attempts.
+// What every request shares: the settings, the database connections, the guards of password
+// attempts, the box that seals stored secrets and the clock of the simulated outside services.
 struct ServiceState {
-  explicit ServiceState(Config c) : config(std::move(c)), pool(config.db_path), passwords(config) {}
+  explicit ServiceState(Config c)
+      : config(std::move(c)),
+        pool(config.db_path),
+        passwords(config),
+        secrets(open_service_secret_box(config.secret_key, config.db_path)) {}
   Config config;
   DbPool pool;
   PasswordGuards passwords;
+  std::unique_ptr<SecretBox> secrets;
+  ServiceClock clock;
 };
 
 // Every route states who may call it; there is no default, so none is public by accident.

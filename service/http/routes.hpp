@@ -25,8 +25,10 @@ void register_sales_routes(Router& router);
 void register_cash_routes(Router& router);
 void register_customer_routes(Router& router);
 void register_printing_routes(Router& router);
+void register_terminal_routes(Router& router);
 // Only with --test-hooks / QUELMORA_TEST_HOOKS=1.
 void register_test_hook_routes(Router& router);
+void register_terminal_test_hook_routes(Router& router);
 
 inline void register_all_routes(Router& router) {
   register_health_routes(router);
@@ -48,6 +50,7 @@ inline void register_all_routes(Router& router) {
   register_cash_routes(router);
   register_customer_routes(router);
   register_printing_routes(router);
+  register_terminal_routes(router);
 }
 
 // Shared by the routes that sign someone in.

@@ -1,6 +1,6 @@
 // Test-only routes, registered only when the service starts with --test-hooks or
 // QUELMORA_TEST_HOOKS=1: end-to-end tests read the messages the service would have sent and
-// steer the simulated SII.
+// steer the simulated SII and card terminals.
 
 #include "http/json_body.hpp"
 #include "http/routes.hpp"
@@ -38,6 +38,8 @@ void register_test_hook_routes(Router& router) {
     fail_next_emissions(ctx.db(), count.value_or(0), message.value_or(""));
     send_json(ctx.res, 200, json{{"fail_next", count.value_or(0)}});
   });
+
+  register_terminal_test_hook_routes(router);
 }
 
 }  // namespace quelmora::service

@@ -9,6 +9,26 @@ namespace quelmora::service {
 namespace {
 json opt(const std::optional<std::string>& v) { return v ? json(*v) : json(nullptr); }
 json opt(const std::optional<std::int64_t>& v) { return v ? json(*v) : json(nullptr); }
+
+// The card charge a terminal reported for the sale, from the voucher stored when it was paid.
+json pos_transactions_of(const std::optional<std::string>& stored_voucher, std::int64_t sale_id) {
+  json list = json::array();
+  if (!stored_voucher) return list;
+  const json voucher = json::parse(*stored_voucher, nullptr, false);
+  if (!voucher.is_object()) return list;
+  auto field = [&](const char* name) {
+    const json value = voucher.value(name, json());
+    return value.is_string() || value.is_number() ? value : json(nullptr);
+  };
+  list.push_back(json{{"id", sale_id},
+                      {"provider", field("provider")},
+                      {"card_type", field("card_type")},
+                      {"operation_number", field("operation_number")},
+                      {"card_brand", field("card_brand")},
+                      {"card_last4", field("card_last4")},
+                      {"amount", field("amount")}});
+  return list;
+}
 }  // namespace
 
 int dte_code_of(const std::string& document_type) { return document_type == "factura" ? 33 : 39; }
@@ -20,7 +40,8 @@ SELECT s.id, s.sale_number, s.status, s.channel, s.branch_id, b.name, s.created_
        s.payment_method, s.document_type, s.skip_dte, s.skip_dte_reason, s.customer_id, s.customer_rut,
        s.customer_name, s.customer_giro, s.customer_address, s.customer_comuna, s.seller_user_id, u.full_name,
        s.delivery_method, s.pickup_branch_id, s.shipping_address, s.shipping_cost, s.cash_session_id,
-       s.dte_type, s.dte_status, s.dte_folio, s.dte_environment, s.dte_error_message, s.dte_emitted_at
+       s.dte_type, s.dte_status, s.dte_folio, s.dte_environment, s.dte_error_message, s.dte_emitted_at,
+       s.pos_voucher
 FROM sales s
 JOIN branches b ON b.id = s.branch_id
 LEFT JOIN users u ON u.id = s.seller_user_id
@@ -68,6 +89,7 @@ WHERE s.id = ? AND s.company_id = ?)sql");
       {"cash_session_id", opt(s.opt_int_at(31))},
   };
   sale["support_access"] = support_access_of_sale(db, sale_id);
+  sale["pos_transactions"] = pos_transactions_of(s.opt_text_at(38), sale_id);
   const auto dte_type = s.opt_int_at(32);
   const auto dte_status = s.opt_text_at(33);
   if (dte_status) {

@@ -24,7 +24,9 @@ namespace quelmora::service {
 //   customer_giro, customer_address, customer_comuna, seller_id, seller_name, seller_message,
 //   unlocked_achievements, delivery_method, pickup_branch_id, shipping_address, shipping_cost,
 //   cash_session_id, dte_emision ({status, folio, document_type, environment, error_message,
-//   emitted_at}, or null when no document is due).
+//   emitted_at}, or null when no document is due), pos_transactions [{id, provider, card_type,
+//   operation_number, card_brand, card_last4, amount}] (the terminal's voucher kept at
+//   confirmation; empty without one).
 // Quantities are numbers of the sale unit (1.25 for 1250 thousandths of a kilo); money is whole pesos.
 std::optional<json> find_sale(Db& db, std::int64_t company_id, std::int64_t sale_id);
 
