@@ -8,7 +8,7 @@ import { afterEach, describe, expect, it } from 'vitest';
 const SCRIPT = resolve(import.meta.dirname, 'check-dist.mjs');
 const PUBLIC_DIR = resolve(import.meta.dirname, '../static/public');
 const WEIGHTS = ['Regular', 'Medium', 'SemiBold', 'Bold', 'ExtraBold'];
-const SCREENS = ['auth', 'pages', 'selling', 'printing', 'cash', 'catalogue'];
+const SCREENS = ['auth', 'pages', 'selling', 'printing', 'cash', 'catalogue', 'settings'];
 const FONT_FACES = WEIGHTS.map((weight) => `@font-face{src:url(/fonts/Manrope-${weight}.woff2)format("woff2")}`).join(
   '',
 );
@@ -67,11 +67,11 @@ afterEach(() => {
 });
 
 describe('check-dist', () => {
-  it('accepts the 30 files the host embeds, and says what a first visit to the counter downloads', () => {
+  it('accepts the 31 files the host embeds, and says what a first visit to the counter downloads', () => {
     const run = check(makeDist());
     expect(run.stderr).toBe('');
     expect(run.status).toBe(0);
-    expect(run.stdout).toContain('30 files');
+    expect(run.stdout).toContain('31 files');
     expect(run.stdout).toMatch(/downloads \d+\.\d kB of script \(gzip, goal 180\.0 kB\) and 0\.0 kB of fonts/);
   });
 
@@ -121,11 +121,11 @@ describe('check-dist', () => {
     [
       'shared code split too finely',
       (d: string) => {
-        const parts = Array.from({ length: 12 }, (_, i) => `p${i}-H${i}.js`);
+        const parts = Array.from({ length: 2 * SCREENS.length }, (_, i) => `p${i}-H${i}.js`);
         for (const part of parts) writeFileSync(join(d, 'assets', part), 'export{}');
         writeFileSync(join(d, 'assets/pages-screens-S5x.js'), parts.map((part) => `import"./${part}";`).join(''));
       },
-      '13 files of shared code, more than 12',
+      `${2 * SCREENS.length + 1} files of shared code, more than ${2 * SCREENS.length}`,
     ],
     [
       'a first visit to the counter over its script goal',
