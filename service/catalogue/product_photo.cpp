@@ -38,13 +38,63 @@ bool is_heif(std::string_view bytes) {
   return false;
 }
 
-std::string webp_of(const vips::VImage& image) {
+// Every field that came from the file rather than from its pixels: camera data, place, editor
+// notes, embedded comments. The save's own strip does not reach all of them on every version.
+bool is_file_metadata(std::string_view field) {
+  for (const std::string_view prefix : {"exif-", "xmp-", "iptc-", "jpeg-", "png-", "gif-", "heif-", "webp-"}) {
+    if (field.substr(0, prefix.size()) == prefix) return true;
+  }
+  return field == "orientation" || field == "image-description";
+}
+
+std::uint32_t le32(std::string_view b, std::size_t at) {
+  return static_cast<std::uint32_t>(static_cast<unsigned char>(b[at])) |
+         static_cast<std::uint32_t>(static_cast<unsigned char>(b[at + 1])) << 8 |
+         static_cast<std::uint32_t>(static_cast<unsigned char>(b[at + 2])) << 16 |
+         static_cast<std::uint32_t>(static_cast<unsigned char>(b[at + 3])) << 24;
+}
+
+void put_le32(std::string& b, std::size_t at, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) b[at + static_cast<std::size_t>(i)] = static_cast<char>((v >> (8 * i)) & 0xFF);
+}
+
+// libvips 8.14 writes an EXIF chunk into every WebP, strip or not; the container is simple
+// enough to drop the metadata chunks (EXIF, XMP) and their flags ourselves.
+std::string without_metadata_chunks(std::string_view webp) {
+  if (webp.size() < 12 || webp.substr(0, 4) != "RIFF" || webp.substr(8, 4) != "WEBP") {
+    throw PhotoError("the encoder did not write a WebP file");
+  }
+  std::string out(webp.substr(0, 12));
+  std::size_t at = 12;
+  while (at + 8 <= webp.size()) {
+    const std::string_view fourcc = webp.substr(at, 4);
+    const std::size_t size = le32(webp, at + 4);
+    const std::size_t whole = 8 + size + (size & 1);
+    if (at + whole > webp.size()) throw PhotoError("the encoder wrote a truncated WebP file");
+    if (fourcc != "EXIF" && fourcc != "XMP ") {
+      std::string chunk(webp.substr(at, whole));
+      if (fourcc == "VP8X" && size >= 1) chunk[8] = static_cast<char>(chunk[8] & ~0x0C);  // EXIF and XMP flags
+      out += chunk;
+    }
+    at += whole;
+  }
+  put_le32(out, 4, static_cast<std::uint32_t>(out.size() - 8));
+  return out;
+}
+
+std::string webp_of(const vips::VImage& pixels) {
+  vips::VImage image = pixels.copy();
+  gchar** fields = vips_image_get_fields(image.get_image());
+  for (gchar** f = fields; *f != nullptr; ++f) {
+    if (is_file_metadata(*f)) vips_image_remove(image.get_image(), *f);
+  }
+  g_strfreev(fields);
   VipsBlob* blob = image.webpsave_buffer(vips::VImage::option()->set("Q", 82)->set("strip", true));
   std::size_t size = 0;
   const void* data = vips_blob_get(blob, &size);
   std::string bytes(static_cast<const char*>(data), size);
   vips_area_unref(VIPS_AREA(blob));
-  return bytes;
+  return without_metadata_chunks(bytes);
 }
 
 vips::VImage thumbnail(std::string_view bytes, int long_side) {

@@ -635,12 +635,14 @@ json update_product(const CompanyScope& scope, std::int64_t product_id, const js
   Db& db = scope.db();
   Transaction tx(db);
   const CurrentProduct before = read_current(db, scope.company_id(), product_id);
+  // A restore takes the code back only when no active product uses it now (a new code sent with
+  // it is checked with the other fields).
+  const bool activates = c.is_active && *c.is_active && !before.is_active;
+  if (activates && !c.sku) require_free_sku(db, scope.company_id(), before.sku, product_id);
+  apply_changes(scope, product_id, c, reader, false);
   if (c.is_active && *c.is_active != before.is_active) {
-    // A restore takes the code back only when no active product uses it now.
-    if (*c.is_active && !c.sku) require_free_sku(db, scope.company_id(), before.sku, product_id);
     db.run("UPDATE products SET is_active = ? WHERE id = ?", *c.is_active, product_id);
   }
-  apply_changes(scope, product_id, c, reader, false);
   tx.commit();
   return *load_product_record(db, scope.company_id(), product_id);
 }

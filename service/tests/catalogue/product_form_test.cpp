@@ -367,7 +367,9 @@ TEST_F(StockEdit, BranchesNotSentKeepTheirStock) {
 TEST_F(StockEdit, TheCountersCatalogueShowsAChangeAtOnce) {
   const auto id = product(1000, false, 5);
   auto pos_price = [&] {
-    for (const auto& p : svc_.get("/api/products/pos-catalog", cashier_).body["products"]) {
+    const auto c = svc_.get("/api/products/pos-catalog", cashier_);
+    EXPECT_EQ(c.status, 200) << c.body.dump().substr(0, 300);
+    for (const auto& p : c.body["products"]) {
       if (p["id"] == id) return p["price"].get<std::int64_t>();
     }
     return std::int64_t{-1};

@@ -5,6 +5,8 @@
 
 #include <vips/vips8>
 
+#include <cmath>
+
 #include "catalogue/catalogue_fixture.hpp"
 #include "catalogue/product_photo.hpp"
 
@@ -66,7 +68,7 @@ TEST_F(ProductPhotos, ALargePhotoIsResizedAndLosesItsMetadata) {
     EXPECT_EQ(served->body.find("Exif"), std::string::npos);
     const vips::VImage image = vips::VImage::new_from_buffer(served->body, "");
     EXPECT_EQ(image.width(), long_side) << query;
-    EXPECT_EQ(image.height(), long_side * 2 / 3) << query;
+    EXPECT_EQ(image.height(), std::lround(long_side * 2 / 3.0)) << query;
     EXPECT_EQ(vips_image_get_typeof(image.get_image(), VIPS_META_EXIF_NAME), 0u);
   }
 }
