@@ -43,6 +43,9 @@ struct Config {
   std::size_t max_body_bytes = 2 * 1024 * 1024;
   // Profile pictures, checked by their first bytes (PNG, JPEG or WebP).
   std::size_t max_avatar_bytes = 2'000'000;
+  // Product photos, checked by their first bytes and re-encoded. Within max_body_bytes, which
+  // bounds every request before a handler sees it.
+  std::size_t max_product_photo_bytes = 2'000'000;
   // Every open keep-alive connection holds a worker while it waits for its next request: with
   // too few workers, connections beyond their number wait for another to time out.
   std::size_t worker_threads = 64;

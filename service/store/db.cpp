@@ -4,6 +4,8 @@
 
 #include <fmt/format.h>
 
+#include "common/sql_text.hpp"
+
 namespace quelmora::service {
 
 namespace {
@@ -123,6 +125,7 @@ std::unique_ptr<Db> Db::open(const std::string& path) {
     }
   }
   db->exec("PRAGMA foreign_keys=ON");
+  register_sql_text_rules(raw);
   return db;
 }
 

@@ -1,0 +1,188 @@
+// The inventory list on a catalogue of 100,000 products: the service's time per request (the real
+// service in this process, over loopback HTTP with keep-alive, signed in as the demo owner) beside
+// a plain SELECT of the same page's rows on the same database file (the floor).
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include <fmt/format.h>
+#include <httplib.h>
+#include <nlohmann/json.hpp>
+
+#include "http/service.hpp"
+#include "store/db.hpp"
+
+using namespace quelmora::service;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+constexpr int kProducts = 100'000;
+constexpr int kWarmUp = 20;
+constexpr int kRuns = 300;
+
+struct Figures {
+  double median_ms, p99_ms;
+};
+
+Figures measure(const std::function<void()>& once) {
+  for (int i = 0; i < kWarmUp; ++i) once();
+  std::vector<double> ms;
+  for (int i = 0; i < kRuns; ++i) {
+    const auto start = Clock::now();
+    once();
+    ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+  }
+  std::sort(ms.begin(), ms.end());
+  return {ms[ms.size() / 2], ms[static_cast<std::size_t>(ms.size() * 0.99)]};
+}
+
+// Names made of a few words, so that the name order and the search have real text to work on.
+void fill_catalogue(Db& db) {
+  static const char* kWords[] = {"Anillo", "Cadena", "Pulsera", "Aros", "Polera", "Pantalón", "Zapatilla", "Cuaderno",
+                                 "Lápiz", "Arroz", "Café", "Té", "Tornillo", "Cable", "Cargador", "Perfume",
+                                 "Jabón", "Alimento", "Cuenco", "Vela", "Ñandú", "Azúcar", "Leche", "Queso"};
+  static const char* kTraits[] = {"plata", "oro", "acero", "algodón", "negro", "azul", "rojo", "grande", "chico",
+                                  "premium", "clásico", "eco", "1 kg", "500 g", "USB-C", "floral"};
+  Transaction tx(db);
+  std::vector<std::int64_t> categories;
+  for (int c = 0; c < 40; ++c) {
+    db.run("INSERT INTO categories (company_id, name, created_at) VALUES (1, ?, '2025-01-01T00:00:00Z')",
+           fmt::format("Banco {:02}", c));
+    categories.push_back(db.last_insert_id());
+  }
+  std::vector<std::int64_t> branches;
+  {
+    Stmt s = db.prepare("SELECT id FROM branches WHERE company_id = 1 ORDER BY id");
+    while (s.step()) branches.push_back(s.int_at(0));
+  }
+  std::uint64_t state = 42;
+  auto next = [&] {
+    state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+    return state >> 33;
+  };
+  Stmt product = db.prepare(
+      "INSERT INTO products (company_id, name, sku, barcode, brand, category_id, price, cost, sale_mode, track_stock, "
+      "created_at, updated_at) VALUES (1, ?, ?, ?, ?, ?, ?, ?, 'unit', 1, ?, ?)");
+  Stmt link = db.prepare("INSERT INTO product_categories (product_id, category_id, is_primary) VALUES (?, ?, 1)");
+  Stmt stock = db.prepare("INSERT INTO product_stock (product_id, branch_id, quantity) VALUES (?, ?, ?)");
+  for (int i = 0; i < kProducts; ++i) {
+    const std::string name = fmt::format("{} {} {}", kWords[next() % 24], kTraits[next() % 16], next() % 500);
+    const std::int64_t category = categories[next() % categories.size()];
+    const std::string created = fmt::format("2025-{:02}-{:02}T{:02}:{:02}:00Z", 1 + i % 12, 1 + i % 28, i % 24, i % 60);
+    product.reset();
+    product
+        .bind_all(name, fmt::format("BN-{:06}", i), fmt::format("78{:011}", i), fmt::format("Marca {}", next() % 300),
+                  category, static_cast<std::int64_t>(990 + (next() % 200) * 1000),
+                  static_cast<std::int64_t>(500 + next() % 50000), created, created)
+        .run();
+    const std::int64_t id = db.last_insert_id();
+    link.reset();
+    link.bind_all(id, category).run();
+    for (const auto branch : branches) {
+      stock.reset();
+      stock.bind_all(id, branch, static_cast<std::int64_t>(next() % 4 == 0 ? 0 : next() % 40)).run();
+    }
+  }
+  tx.commit();
+}
+
+}  // namespace
+
+int main() {
+  const auto dir = std::filesystem::temp_directory_path() / fmt::format("quelmora-inventory-bench-{}", ::getpid());
+  std::filesystem::create_directories(dir);
+  Config config;
+  config.host = "127.0.0.1";
+  config.port = 0;
+  config.db_path = (dir / "bench.db").string();
+  config.ui_dir = (dir / "ui").string();
+  config.seed = SeedMode::Demo;
+  int status = 0;
+  {
+    Service service(config);
+    auto db = Db::open(config.db_path);
+    const auto fill_start = Clock::now();
+    fill_catalogue(*db);
+    const auto products = db->scalar("SELECT COUNT(*) FROM products WHERE company_id = 1").value_or(0);
+    std::printf("catalogue: %lld products of the demo shop (%.1f s to write)\n", static_cast<long long>(products),
+                std::chrono::duration<double>(Clock::now() - fill_start).count());
+    service.start_in_background();
+
+    httplib::Client client("127.0.0.1", service.port());
+    client.set_keep_alive(true);
+    const auto login = client.Post("/api/auth/login", R"({"email":"duena@tienda-demo.cl","password":"Demo2026!"})",
+                                   "application/json");
+    if (!login || login->status != 200) {
+      std::fprintf(stderr, "could not sign in to the demo shop\n");
+      return 1;
+    }
+    const httplib::Headers auth{
+        {"Authorization", "Bearer " + nlohmann::json::parse(login->body)["access_token"].get<std::string>()}};
+
+    struct Case {
+      std::string label, path, floor_sql;
+    };
+    const std::string columns =
+        "SELECT p.id, p.sku, p.barcode, p.name, p.description, c.name, p.brand, p.cost, p.price, p.image_url, "
+        "p.attributes, p.supplier_id, sup.name, p.measurement_value, p.measurement_unit, p.size, p.sale_mode, "
+        "p.track_stock, p.is_active, p.created_at FROM products p LEFT JOIN categories c ON c.id = p.category_id "
+        "LEFT JOIN suppliers sup ON sup.id = p.supplier_id ";
+    const std::vector<Case> cases{
+        {"first page (recent)", "/api/products",
+         columns + "WHERE p.company_id = 1 AND p.is_active = 1 ORDER BY p.created_at DESC, p.id DESC LIMIT 100"},
+        {"category + with stock, price desc, page 2",
+         "/api/products?category=Banco%2007&show=with_stock&sort=priceDesc&page=2",
+         columns +
+             "WHERE p.company_id = 1 AND p.is_active = 1 AND (p.category_id = (SELECT id FROM categories WHERE "
+             "company_id = 1 AND name = 'Banco 07') OR EXISTS (SELECT 1 FROM product_categories pc JOIN categories "
+             "c2 ON c2.id = pc.category_id WHERE pc.product_id = p.id AND c2.name = 'Banco 07')) AND (p.track_stock "
+             "= 0 OR (SELECT COALESCE(SUM(ps.quantity), 0) FROM product_stock ps WHERE ps.product_id = p.id) > 0) "
+             "ORDER BY p.price DESC, p.id DESC LIMIT 100 OFFSET 100"},
+        {"search \"plata\", name order", "/api/products?q=plata&sort=name",
+         columns +
+             "WHERE p.company_id = 1 AND p.is_active = 1 AND (instr(fold_text(p.name), 'plata') > 0 OR "
+             "instr(fold_text(COALESCE(p.sku, '')), 'plata') > 0 OR instr(fold_text(COALESCE(p.barcode, '')), "
+             "'plata') > 0 OR instr(fold_text(COALESCE(p.brand, '')), 'plata') > 0) ORDER BY p.name COLLATE "
+             "es_natural, p.id LIMIT 100"},
+    };
+
+    std::printf("\n%d requests each after %d warm-up, one keep-alive connection; times in ms\n", kRuns, kWarmUp);
+    std::printf("%-44s %18s %18s %8s\n", "", "service med / p99", "floor med / p99", "ratio");
+    for (const auto& c : cases) {
+      std::size_t items = 0;
+      const Figures service_figures = measure([&] {
+        const auto r = client.Get(c.path.c_str(), auth);
+        if (!r || r->status != 200) {
+          std::fprintf(stderr, "%s answered %d\n", c.path.c_str(), r ? r->status : 0);
+          std::exit(1);
+        }
+        items = nlohmann::json::parse(r->body)["items"].size();
+      });
+      std::size_t rows = 0;
+      const Figures floor_figures = measure([&] {
+        Stmt s = db->prepare(c.floor_sql);
+        rows = 0;
+        while (s.step()) {
+          for (int col = 0; col < 20; ++col) (void)s.text_at(col);
+          ++rows;
+        }
+      });
+      if (rows != items) std::printf("  (the floor read %zu rows, the service answered %zu)\n", rows, items);
+      std::printf("%-44s %8.2f / %7.2f %8.2f / %7.2f %7.1fx\n", c.label.c_str(), service_figures.median_ms,
+                  service_figures.p99_ms, floor_figures.median_ms, floor_figures.p99_ms,
+                  service_figures.median_ms / floor_figures.median_ms);
+    }
+    std::printf("goal: the first two within 3x their floor (median)\n");
+    service.stop();
+  }
+  std::filesystem::remove_all(dir);
+  return status;
+}
