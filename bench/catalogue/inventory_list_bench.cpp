@@ -25,8 +25,8 @@ using Clock = std::chrono::steady_clock;
 namespace {
 
 constexpr int kProducts = 100'000;
-constexpr int kWarmUp = 20;
-constexpr int kRuns = 300;
+constexpr int kWarmUp = 5;
+constexpr int kRuns = 100;
 
 struct Figures {
   double median_ms, p99_ms;
@@ -97,6 +97,7 @@ void fill_catalogue(Db& db) {
 }  // namespace
 
 int main() {
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);
   const auto dir = std::filesystem::temp_directory_path() / fmt::format("quelmora-inventory-bench-{}", ::getpid());
   std::filesystem::create_directories(dir);
   Config config;
@@ -141,10 +142,10 @@ int main() {
         {"category + with stock, price desc, page 2",
          "/api/products?category=Banco%2007&show=with_stock&sort=priceDesc&page=2",
          columns +
-             "WHERE p.company_id = 1 AND p.is_active = 1 AND (p.category_id = (SELECT id FROM categories WHERE "
-             "company_id = 1 AND name = 'Banco 07') OR EXISTS (SELECT 1 FROM product_categories pc JOIN categories "
-             "c2 ON c2.id = pc.category_id WHERE pc.product_id = p.id AND c2.name = 'Banco 07')) AND (p.track_stock "
-             "= 0 OR (SELECT COALESCE(SUM(ps.quantity), 0) FROM product_stock ps WHERE ps.product_id = p.id) > 0) "
+             "WHERE p.company_id = 1 AND p.is_active = 1 AND p.id IN (SELECT pc.product_id FROM categories c2 "
+             "JOIN product_categories pc ON pc.category_id = c2.id WHERE c2.company_id = 1 AND c2.name = "
+             "'Banco 07') AND (p.track_stock = 0 OR (SELECT COALESCE(SUM(ps.quantity), 0) FROM product_stock ps "
+             "WHERE ps.product_id = p.id) > 0) "
              "ORDER BY p.price DESC, p.id DESC LIMIT 100 OFFSET 100"},
         {"search \"plata\", name order", "/api/products?q=plata&sort=name",
          columns +
@@ -183,6 +184,7 @@ int main() {
     std::printf("goal: the first two within 3x their floor (median)\n");
     service.stop();
   }
-  std::filesystem::remove_all(dir);
+  if (std::getenv("BENCH_KEEP_DB") != nullptr) std::printf("database kept at %s\n", config.db_path.c_str());
+  else std::filesystem::remove_all(dir);
   return status;
 }

@@ -135,17 +135,26 @@ Sql scope_condition(const ProductFilters& f) {
   return c;
 }
 
+// The products a list starts from: the shop's, or only those of the chosen category, reached
+// from the category (a chip is a small part of a large catalogue).
+Sql product_source(std::int64_t company_id, const ProductFilters& f) {
+  Sql from;
+  if (f.category.empty()) return from.add(" FROM products p");
+  from.add(" FROM (SELECT pc.product_id AS id FROM categories c CROSS JOIN product_categories pc "
+           "ON pc.category_id = c.id WHERE c.company_id = ?",
+           company_id)
+      .add(" AND c.name = ?", f.category)
+      .add(" UNION SELECT cp.id FROM categories c CROSS JOIN products cp ON cp.company_id = c.company_id "
+           "AND cp.category_id = c.id WHERE c.company_id = ?",
+           company_id)
+      .add(" AND c.name = ?) chosen CROSS JOIN products p ON p.id = chosen.id", f.category);
+  return from;
+}
+
 // Every filter but the stock test, which the hidden-here count needs apart.
 Sql base_conditions(std::int64_t company_id, const ProductFilters& f) {
   Sql c;
   c.add(" WHERE p.company_id = ?", company_id).add(scope_condition(f));
-  if (!f.category.empty()) {
-    c.add(" AND (p.category_id = (SELECT id FROM categories WHERE company_id = ? AND name = ?)", company_id)
-        .add("", f.category)
-        .add(" OR EXISTS (SELECT 1 FROM product_categories pc JOIN categories c ON c.id = pc.category_id "
-             "WHERE pc.product_id = p.id AND c.name = ?))",
-             f.category);
-  }
   const std::string& show = f.show;
   if (show == "with_photo") c.add(" AND COALESCE(p.image_url, '') <> ''");
   if (show == "no_photo") c.add(" AND COALESCE(p.image_url, '') = ''");
@@ -304,13 +313,13 @@ json list_products(Db& db, std::int64_t company_id, const ProductPageRequest& r)
   const Sql base = base_conditions(company_id, f);
 
   Sql total_sql;
-  total_sql.add("SELECT COUNT(*) FROM products p").add(base).add(stock_condition(f));
+  total_sql.add("SELECT COUNT(*)").add(product_source(company_id, f)).add(base).add(stock_condition(f));
   const std::int64_t total = count_of(db, total_sql);
 
   std::int64_t hidden_here = 0;
   if (f.visible_branches && stock_test(f) == StockTest::Positive) {
     Sql hidden;
-    hidden.add("SELECT COUNT(*) FROM products p").add(base).add(" AND p.track_stock = 1 AND ").add(stock_quantity(f));
+    hidden.add("SELECT COUNT(*)").add(product_source(company_id, f)).add(base).add(" AND p.track_stock = 1 AND ").add(stock_quantity(f));
     hidden.add(" <= 0");
     hidden_here = count_of(db, hidden);
   }
@@ -320,7 +329,7 @@ json list_products(Db& db, std::int64_t company_id, const ProductPageRequest& r)
   const std::int64_t pages = std::max<std::int64_t>(1, (total + r.page_size - 1) / r.page_size);
   if (r.page <= pages) {
     Sql page;
-    page.add("SELECT p.id FROM products p");
+    page.add("SELECT p.id").add(product_source(company_id, f));
     if (r.sort == "category") page.add(" LEFT JOIN categories pcat ON pcat.id = p.category_id");
     page.add(base).add(stock_condition(f)).add(order_by(f, r.sort));
     page.add(" LIMIT ?", r.page_size).add(" OFFSET ?", (r.page - 1) * r.page_size);
@@ -341,7 +350,7 @@ json list_products(Db& db, std::int64_t company_id, const ProductPageRequest& r)
 
 json product_summary(Db& db, std::int64_t company_id, const ProductFilters& f) {
   Sql filtered;
-  filtered.add("WITH f AS (SELECT p.id FROM products p").add(base_conditions(company_id, f)).add(stock_condition(f));
+  filtered.add("WITH f AS (SELECT p.id").add(product_source(company_id, f)).add(base_conditions(company_id, f)).add(stock_condition(f));
   filtered.add(")");
 
   json answer = json::object();

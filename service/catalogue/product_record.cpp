@@ -40,10 +40,11 @@ SELECT p.id, p.sku, p.barcode, p.name, p.description, c.name, p.brand, p.cost, p
        p.public_name, p.public_description, p.public_image_url, p.public_show_price, p.public_gallery_urls,
        p.is_active, p.created_at, p.external_product_id, p.external_url, p.external_hidden,
        p.image_added_by_cashier, p.variant_group_id, p.variant_label
-FROM products p
+FROM json_each(?2) wanted
+CROSS JOIN products p ON p.id = wanted.value
 LEFT JOIN categories c ON c.id = p.category_id
 LEFT JOIN suppliers sup ON sup.id = p.supplier_id
-WHERE p.company_id = ?1 AND p.id IN (SELECT value FROM json_each(?2)))sql");
+WHERE p.company_id = ?1)sql");
     s.bind_all(company_id, id_list);
     while (s.step()) {
       const std::int64_t id = s.int_at(0);
@@ -98,9 +99,9 @@ WHERE p.company_id = ?1 AND p.id IN (SELECT value FROM json_each(?2)))sql");
   {
     Stmt s = db.prepare(R"sql(
 SELECT pc.product_id, c.name, pc.is_primary
-FROM product_categories pc
+FROM json_each(?1) wanted
+CROSS JOIN product_categories pc ON pc.product_id = wanted.value
 JOIN categories c ON c.id = pc.category_id
-WHERE pc.product_id IN (SELECT value FROM json_each(?1))
 ORDER BY pc.product_id, pc.position, c.name)sql");
     s.bind_all(id_list);
     while (s.step()) {
@@ -114,10 +115,11 @@ ORDER BY pc.product_id, pc.position, c.name)sql");
     Stmt s = db.prepare(R"sql(
 SELECT ps.product_id, ps.branch_id, b.name, ps.quantity, ps.reorder_point, ps.reserved_quantity,
        p.sale_mode = 'bulk'
-FROM product_stock ps
-JOIN products p ON p.id = ps.product_id
+FROM json_each(?2) wanted
+CROSS JOIN products p ON p.id = wanted.value
+JOIN product_stock ps ON ps.product_id = p.id
 JOIN branches b ON b.id = ps.branch_id AND b.company_id = p.company_id
-WHERE p.company_id = ?1 AND ps.product_id IN (SELECT value FROM json_each(?2))
+WHERE p.company_id = ?1
 ORDER BY ps.product_id, ps.branch_id)sql");
     s.bind_all(company_id, id_list);
     while (s.step()) {

@@ -57,6 +57,9 @@ CREATE INDEX products_company_barcode ON products(company_id, barcode);
 -- The inventory list pages through a shop's catalogue by these orders.
 CREATE INDEX products_list_created ON products(company_id, is_active, created_at, id);
 CREATE INDEX products_list_price ON products(company_id, is_active, price, id);
+CREATE INDEX products_list_all_created ON products(company_id, created_at, id);
+-- A category's products of one tab (the chips ask whether a category has any).
+CREATE INDEX products_category_active ON products(company_id, category_id, is_active);
 
 -- Product photos, re-encoded by the service and served at /api/uploads/products/{name}.
 CREATE TABLE product_images (

@@ -8,6 +8,8 @@
 #include "catalogue/product_write.hpp"
 #include "selling/checkout_fixture.hpp"
 
+#include <zlib.h>
+
 namespace quelmora::service::testing {
 namespace {
 
@@ -397,6 +399,60 @@ TEST_F(StockEdit, PermanentDeletionKeepsTheSalesAsSold) {
   const auto again = svc_.get("/api/sales/" + sale["id"].dump(), owner_);
   ASSERT_EQ(again.status, 200) << again.body.dump();
   EXPECT_EQ(again.body["items"].size(), 1u);
+}
+
+}  // namespace
+}  // namespace quelmora::service::testing
+
+namespace quelmora::service::testing {
+namespace {
+
+// One member of a zip file (an .xlsx is one), inflated.
+std::string zip_member(const std::string& zip, const std::string& name) {
+  auto u16 = [&](std::size_t at) { return static_cast<std::size_t>(static_cast<unsigned char>(zip[at]) | static_cast<unsigned char>(zip[at + 1]) << 8); };
+  auto u32 = [&](std::size_t at) { return u16(at) | u16(at + 2) << 16; };
+  for (std::size_t at = 0; at + 30 < zip.size() && zip.compare(at, 4, "PK\x03\x04") == 0;) {
+    const std::size_t method = u16(at + 8), packed = u32(at + 18), size = u32(at + 22);
+    const std::size_t name_len = u16(at + 26), extra = u16(at + 28);
+    const std::string member = zip.substr(at + 30, name_len);
+    const std::size_t data = at + 30 + name_len + extra;
+    if (member == name) {
+      if (method == 0) return zip.substr(data, size);
+      std::string out(size, '\0');
+      z_stream z{};
+      inflateInit2(&z, -MAX_WBITS);
+      z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(zip.data() + data));
+      z.avail_in = static_cast<uInt>(packed);
+      z.next_out = reinterpret_cast<Bytef*>(out.data());
+      z.avail_out = static_cast<uInt>(size);
+      inflate(&z, Z_FINISH);
+      inflateEnd(&z);
+      return out;
+    }
+    at = data + packed;
+  }
+  return {};
+}
+
+TEST_F(ProductForm, TheInventorySpreadsheetListsTheScopesProducts) {
+  const auto kept = create({{"sku", "XL-1"}, {"name", "Anillo exportado"}, {"stocks", json::array({stock(first_, 3)})}});
+  const auto gone = create({{"sku", "XL-2"}, {"name", "Aro archivado"}});
+  ASSERT_EQ(del("/api/products/" + std::to_string(gone), owner_).status, 200);
+  (void)kept;
+  auto download = [&](const std::string& scope, const std::string& token) {
+    return svc_.client().Get(("/api/products/export.xlsx?scope=" + scope).c_str(), bearer(token));
+  };
+  const auto active = download("active", owner_);
+  ASSERT_EQ(active->status, 200);
+  EXPECT_EQ(active->get_header_value("Content-Type"), "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet");
+  EXPECT_NE(active->get_header_value("Content-Disposition").find("quelmora_inventario_"), std::string::npos);
+  const std::string strings = zip_member(active->body, "xl/sharedStrings.xml");
+  EXPECT_NE(strings.find("Anillo exportado"), std::string::npos);
+  EXPECT_EQ(strings.find("Aro archivado"), std::string::npos);
+  EXPECT_NE(strings.find("Stock Bodega Sur"), std::string::npos);
+  EXPECT_NE(zip_member(download("all", owner_)->body, "xl/sharedStrings.xml").find("Aro archivado"), std::string::npos);
+  EXPECT_EQ(download("todo", owner_)->status, 422);
+  EXPECT_EQ(download("all", svc_.login("caja@tienda-demo.cl"))->status, 403);
 }
 
 }  // namespace
