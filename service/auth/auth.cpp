@@ -14,6 +14,7 @@ namespace {
 constexpr const char* kSignInRequired = "Debes iniciar sesión para continuar.";
 constexpr const char* kUnknownToken = "Tu sesión no es válida. Inicia sesión de nuevo.";
 constexpr const char* kSessionEnded = "Tu sesión terminó. Vuelve a iniciar sesión.";
+constexpr auto kSeenEvery = std::chrono::minutes(5);
 
 std::string lower_ascii(std::string_view s) {
   std::string out(s);
@@ -98,12 +99,13 @@ AuthContext authenticate(Db& db, std::string_view authorization_header) {
 
   AuthContext ctx;
   std::optional<std::string> staff_removed;
+  bool seen_long_ago = false;
   {
     // A support session also answers for the staff member behind it, who acts as the owner.
     Stmt s = db.prepare(R"sql(
 SELECT s.id, s.user_id, s.company_id, s.expires_at, s.revoked_at, s.revoked_reason,
        u.role, u.is_platform_admin, u.is_active, s.token_hash = ?1, s.previous_valid_until,
-       s.support_access_id, c.support_access_enabled, staff.is_active, staff.is_platform_admin
+       s.support_access_id, c.support_access_enabled, staff.is_active, staff.is_platform_admin, s.last_seen_at
 FROM auth_sessions s JOIN users u ON u.id = s.user_id JOIN companies c ON c.id = s.company_id
 LEFT JOIN support_accesses a ON a.id = s.support_access_id
 LEFT JOIN users staff ON staff.id = a.platform_admin_user_id
@@ -133,12 +135,22 @@ WHERE s.token_hash = ?1 OR s.previous_token_hash = ?1)sql");
     ctx.is_platform_admin = s.int_at(7) != 0;
     ctx.support_access_id = s.opt_int_at(11);
     ctx.via_previous_token = !current;
+    const auto seen = s.opt_text_at(15);
+    seen_long_ago = !seen || *seen < iso_utc(std::chrono::system_clock::now() - kSeenEvery);
   }
   // Staff who were deactivated or are no longer the maker's administrators leave every shop at
   // once; the session and its logged access are closed for good, not only refused this time.
   if (staff_removed) {
     revoke_session(db, ctx.session_id, *staff_removed);
     throw session_ended("session_revoked", *staff_removed);
+  }
+  // The session list shows when each device was last used; a few minutes' precision is enough,
+  // so most requests write nothing. A busy database only delays the note, never the request.
+  if (seen_long_ago) {
+    try {
+      db.run("UPDATE auth_sessions SET last_seen_at = ? WHERE id = ?", now_iso(), ctx.session_id);
+    } catch (const DbError&) {
+    }
   }
   return ctx;
 }

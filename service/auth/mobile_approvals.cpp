@@ -122,6 +122,58 @@ PendingLogin start_login_approval(Db& db, const Config& config, std::int64_t use
   return out;
 }
 
+PendingLogin start_unlock_approval(Db& db, const Config& config, const AuthContext& caller,
+                                   const ApprovalRequester& requester) {
+  const auto now = std::chrono::system_clock::now();
+  Transaction tx(db);
+  const auto waiting = db.scalar(
+      "SELECT COUNT(*) FROM mobile_approvals WHERE user_id = ? AND purpose = 'screen_unlock' AND status = 'pending' "
+      "AND expires_at > ?",
+      caller.user_id, iso_utc(now));
+  if (waiting.value_or(0) >= kMaxWaitingPerUser) {
+    throw text_error(429, "Ya hay varios avisos esperando tu celular. Espera unos minutos o usa otro método.");
+  }
+  const std::string poll_token = new_token();
+  const std::string approve_token = approve_token_for(poll_token);
+  PendingLogin out{poll_token, unlock_url_for(config, approve_token), iso_utc(now + config.approval_lifetime)};
+  db.run(
+      "INSERT INTO mobile_approvals (purpose, user_id, company_id, poll_token_hash, approve_token_hash, "
+      "requester_session_id, requester_label, requester_ip, pushes, created_at, expires_at) "
+      "VALUES ('screen_unlock', ?, ?, ?, ?, ?, ?, ?, 1, ?, ?)",
+      caller.user_id, caller.company_id, sha256_hex(poll_token), sha256_hex(approve_token), caller.session_id,
+      requester.label, requester.ip, iso_utc(now), out.expires_at);
+  std::string email;
+  {
+    Stmt u = db.prepare("SELECT email FROM users WHERE id = ?");
+    u.bind_all(caller.user_id);
+    if (u.step()) email = u.text_at(0);
+  }
+  const std::string body = fmt::format("Tu pantalla de Quelmora en {} está bloqueada. Toca para desbloquearla.",
+                                       requester.label.empty() ? std::string("el computador") : requester.label);
+  send_push(db, OutgoingMessage{caller.company_id, caller.user_id, email, "Desbloquea Quelmora", body,
+                                out.unlock_url});
+  tx.commit();
+  return out;
+}
+
+std::string unlock_approval_status(Db& db, std::string_view poll_token, const AuthContext& caller) {
+  const auto row = find(db, "poll_token_hash", poll_token);
+  if (!row || row->purpose != "screen_unlock" || row->requester_session_id != caller.session_id) {
+    throw text_error(404, kNotYours);
+  }
+  const std::string status = effective_status(*row);
+  if (status != "approved" && status != "consumed") return status;
+  // The approval unlocks this session once; later polls keep answering that it was approved.
+  if (status == "approved") {
+    Transaction tx(db);
+    db.run("UPDATE mobile_approvals SET status = 'consumed', consumed_at = ? WHERE id = ? AND status = 'approved'",
+           now_iso(), row->id);
+    if (db.changes() == 1) db.run("UPDATE auth_sessions SET screen_locked_at = NULL WHERE id = ?", caller.session_id);
+    tx.commit();
+  }
+  return "approved";
+}
+
 json collect_login_approval(Db& db, const Config& config, std::string_view pending_token, const SessionOrigin& origin) {
   Transaction tx(db);
   const auto row = find(db, "poll_token_hash", pending_token);
@@ -183,7 +235,9 @@ json approval_info(Db& db, const Config& config, std::string_view approve_token,
               {"requester_label", opt(row->requester_label)},
               {"requester_ip", opt(row->requester_ip)},
               {"expires_at", row->expires_at},
-              {"status", effective_status(*row)}};
+              // An unlock that the computer already took is, for the phone, simply approved.
+              {"status", row->purpose == "screen_unlock" && row->status == "consumed" ? std::string("approved")
+                                                                                       : effective_status(*row)}};
 }
 
 void decide_approval(Db& db, const Config& config, std::string_view approve_token, const AuthContext& caller,

@@ -39,6 +39,16 @@ json collect_login_approval(Db& db, const Config& config, std::string_view pendi
 // Announces a still pending sign-in to the phones again; throws 404, 409 or 429.
 json resend_login_approval(Db& db, const Config& config, std::string_view pending_token);
 
+// A screen unlock of the caller's session, announced to their phones. Answers the poll token
+// (as pending_token) and the phone's link. Throws 429 when several already wait.
+PendingLogin start_unlock_approval(Db& db, const Config& config, const AuthContext& caller,
+                                   const ApprovalRequester& requester);
+
+// The status of the caller's own screen-unlock request ("pending", "approved", "denied",
+// "expired"); once approved, the caller's session is no longer locked. 404 for a request of
+// another session.
+std::string unlock_approval_status(Db& db, std::string_view poll_token, const AuthContext& caller);
+
 // What the approving phone shows. Throws 404 unless the request is the caller's own.
 json approval_info(Db& db, const Config& config, std::string_view approve_token, const AuthContext& caller);
 

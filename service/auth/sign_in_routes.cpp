@@ -210,9 +210,10 @@ void register_auth_routes(Router& router) {
     }
     const std::string now = now_iso();
     // Workshop, reservations and achievements start on, as for any company that never chose.
+    // Support access starts on too, written out rather than left to the column's default.
     db.run(
-        "INSERT INTO companies (name, rut, workshop_enabled, reservations_enabled, gamification_enabled, created_at) "
-        "VALUES (?, ?, 1, 1, 1, ?)",
+        "INSERT INTO companies (name, rut, workshop_enabled, reservations_enabled, gamification_enabled, "
+        "support_access_enabled, created_at) VALUES (?, ?, 1, 1, 1, 1, ?)",
         company_name, *rut, now);
     const std::int64_t company_id = db.last_insert_id();
     db.run("INSERT INTO branches (company_id, name, sells_at_counter, created_at) VALUES (?, ?, 1, ?)", company_id,

@@ -1,8 +1,11 @@
-// Fingerprint (WebAuthn) credentials: registration, the list, the options of the
-// authentication ceremonies, and fingerprint sign-in.
+// Fingerprint (WebAuthn) credentials: registration, the list and its care (names, tests,
+// replacement), the options of the authentication ceremonies, and fingerprint sign-in.
 
 #include "auth/mobile_approvals.hpp"
+#include "auth/owner_authorizations.hpp"
 #include "auth/webauthn/store.hpp"
+#include "common/clock.hpp"
+#include "http/request_params.hpp"
 #include "common/email_address.hpp"
 #include "http/json_body.hpp"
 #include "http/routes.hpp"
@@ -75,6 +78,102 @@ void register_webauthn_routes(Router& router) {
     send_json(ctx.res, 200, json{{"has_credentials", !list.empty()}, {"credentials", list}});
   });
 
+  // renameWebauthnCredential
+  router.patch("/api/webauthn/credentials/([0-9]+)", Access::SignedIn, [](RequestContext& ctx) {
+    forbid_support_session(ctx.auth());
+    const std::int64_t id = path_id(ctx, 0, "Esta credencial no existe.");
+    const json body = parse_object_body(ctx.req);
+    BodyFields fields(body);
+    const std::string name = fields.required_text("device_name", "Escribe un nombre para esta credencial.");
+    if (count_characters(name) > 120) fields.add_error("device_name", "El nombre puede tener hasta 120 caracteres.");
+    fields.check();
+    Db& db = ctx.db();
+    db.run("UPDATE webauthn_credentials SET device_name = ? WHERE id = ? AND user_id = ?", name, id, ctx.auth().user_id);
+    if (db.changes() != 1) throw text_error(404, "Esta credencial no existe.");
+    send_json(ctx.res, 200, json{{"id", id}, {"device_name", name}});
+  });
+
+  // deleteWebauthnCredential
+  router.del("/api/webauthn/credentials/([0-9]+)", Access::SignedIn, [](RequestContext& ctx) {
+    forbid_support_session(ctx.auth());
+    const std::int64_t id = path_id(ctx, 0, "Esta credencial no existe.");
+    Db& db = ctx.db();
+    db.run("DELETE FROM webauthn_credentials WHERE id = ? AND user_id = ?", id, ctx.auth().user_id);
+    if (db.changes() != 1) throw text_error(404, "Esta credencial no existe.");
+    send_json(ctx.res, 200, json{{"deleted", true}});
+  });
+
+  // webauthnCredentialTestOptions: a ceremony only this credential can answer.
+  router.post("/api/webauthn/credentials/([0-9]+)/test/options", Access::SignedIn, [](RequestContext& ctx) {
+    forbid_support_session(ctx.auth());
+    const std::int64_t id = path_id(ctx, 0, "Esta credencial no existe.");
+    const json body = parse_object_body(ctx.req);
+    BodyFields fields(body);
+    const std::optional<std::int64_t> replacing = fields.optional_int("replacement_for_id");
+    fields.check();
+    Db& db = ctx.db();
+    if (replacing && !db.scalar("SELECT 1 FROM webauthn_credentials WHERE id = ? AND user_id = ?", *replacing,
+                                ctx.auth().user_id)) {
+      throw text_error(404, "La credencial que reemplazas no existe.");
+    }
+    send_json(ctx.res, 200, webauthn::credential_test_options(db, ctx.state.config, ctx.auth().user_id, id));
+  });
+
+  // webauthnCredentialTestVerify
+  router.post("/api/webauthn/credentials/([0-9]+)/test/verify", Access::SignedIn, [](RequestContext& ctx) {
+    forbid_support_session(ctx.auth());
+    const std::int64_t id = path_id(ctx, 0, "Esta credencial no existe.");
+    const json body = parse_object_body(ctx.req);
+    BodyFields fields(body);
+    const std::string ceremony_id = fields.required_text("ceremony_id", "Falta la verificación con huella.");
+    const json& credential = required_object(fields, "credential", "Falta la respuesta de la huella.");
+    fields.check();
+    Db& db = ctx.db();
+    const webauthn::Ceremony ceremony = webauthn::take_ceremony(db, ceremony_id, webauthn::kPurposeCredentialTest);
+    if (ceremony.user_id != ctx.auth().user_id || ceremony.target_token_hash != webauthn::credential_test_target(id)) {
+      throw text_error(400, "La prueba no corresponde a esta credencial.");
+    }
+    Transaction tx(db);
+    std::int64_t answered = 0;
+    try {
+      answered = webauthn::check_assertion(db, ctx.state.config, ceremony, credential);
+    } catch (const webauthn::WebauthnError&) {
+      throw text_error(400, "No pudimos validar esta credencial.");
+    }
+    // Another credential of the same person answering proves nothing about this one.
+    if (answered != id) throw text_error(400, "No pudimos validar esta credencial.");
+    webauthn::record_proof(db, ceremony_id);
+    tx.commit();
+    send_json(ctx.res, 200, json{{"ok", true}, {"ceremony_id", ceremony_id}});
+  });
+
+  // replaceWebauthnCredential: retires the old credential once the new one passed a test.
+  router.post("/api/webauthn/credentials/([0-9]+)/replace", Access::SignedIn, [](RequestContext& ctx) {
+    forbid_support_session(ctx.auth());
+    const std::int64_t old_id = path_id(ctx, 0, "Esta credencial no existe.");
+    const json body = parse_object_body(ctx.req);
+    BodyFields fields(body);
+    const std::optional<std::int64_t> new_id = fields.optional_int("new_credential_id");
+    if (!new_id) fields.add_error("new_credential_id", "Falta la credencial nueva.");
+    const std::string ceremony_id = fields.required_text("ceremony_id", "Falta la prueba de la credencial nueva.");
+    fields.check();
+    if (*new_id == old_id) throw text_error(409, "La credencial nueva debe ser otra que la anterior.");
+    Db& db = ctx.db();
+    const std::int64_t user_id = ctx.auth().user_id;
+    Transaction tx(db);
+    for (const auto id : {old_id, *new_id}) {
+      if (!db.scalar("SELECT 1 FROM webauthn_credentials WHERE id = ? AND user_id = ?", id, user_id)) {
+        throw text_error(404, "Esta credencial no existe.");
+      }
+    }
+    if (!webauthn::take_proof(db, ctx.state.config, user_id, *new_id, ceremony_id)) {
+      throw text_error(409, "Prueba la credencial nueva antes de retirar la anterior.");
+    }
+    db.run("DELETE FROM webauthn_credentials WHERE id = ? AND user_id = ?", old_id, user_id);
+    tx.commit();
+    send_json(ctx.res, 200, json{{"replaced", true}, {"credential_id", *new_id}});
+  });
+
   // webauthnRegisterOptions
   router.post("/api/webauthn/register/options", Access::SignedIn, [](RequestContext& ctx) {
     forbid_support_session(ctx.auth());
@@ -122,12 +221,11 @@ void register_webauthn_routes(Router& router) {
     BodyFields fields(body);
     const std::string purpose = fields.required_text("purpose", "Falta el propósito de la verificación.");
     const std::optional<std::string> target = fields.optional_text("target_token");
-    if (!purpose.empty() && purpose != webauthn::kPurposeScreenUnlock && purpose != webauthn::kPurposeMobileApproval) {
+    const bool approves = purpose == webauthn::kPurposeMobileApproval || purpose == webauthn::kPurposeAuthorization;
+    if (!purpose.empty() && purpose != webauthn::kPurposeScreenUnlock && !approves) {
       fields.add_error("purpose", "Propósito de verificación desconocido.");
     }
-    if (purpose == webauthn::kPurposeMobileApproval && !target) {
-      fields.add_error("target_token", "Falta la solicitud que apruebas.");
-    }
+    if (approves && !target) fields.add_error("target_token", "Falta la solicitud que apruebas.");
     fields.check();
     Db& db = ctx.db();
     std::optional<std::string> target_hash;
@@ -135,6 +233,10 @@ void register_webauthn_routes(Router& router) {
       // Only for a request of this user that still waits (404 otherwise).
       const json info = approval_info(db, ctx.state.config, *target, ctx.auth());
       if (info["status"] != "pending") throw text_error(409, "Esta solicitud ya no está pendiente.");
+      target_hash = sha256_hex(*target);
+    } else if (purpose == webauthn::kPurposeAuthorization) {
+      // Only for an owner of the company, for a request this session may approve.
+      check_can_approve(db, ctx.auth(), *target);
       target_hash = sha256_hex(*target);
     }
     send_json(ctx.res, 200,

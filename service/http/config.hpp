@@ -60,6 +60,11 @@ struct Config {
   std::chrono::seconds ceremony_lifetime = std::chrono::minutes(3);
   int sign_in_failure_limit = 10;
   std::chrono::seconds sign_in_lockout = std::chrono::minutes(15);
+  // A PIN has few digits: after this many wrong ones in a row the user's PIN rests for a while.
+  int pin_failure_limit = 5;
+  std::chrono::seconds pin_lockout = std::chrono::minutes(15);
+  // An owner authorization asked from the counter waits this long for the owner, then lapses.
+  std::chrono::seconds authorization_lifetime = std::chrono::minutes(5);
   // Password hashing and verification (Argon2id, 64 MiB each) at most this many at once; the
   // rest wait this long for a turn and are then asked to try again.
   std::size_t password_work_slots = 2;

@@ -11,6 +11,8 @@ void register_auth_routes(Router& router);
 void register_recovery_routes(Router& router);
 void register_admin_routes(Router& router);
 void register_screen_lock_routes(Router& router);
+void register_authorization_routes(Router& router);
+void register_session_routes(Router& router);
 void register_webauthn_routes(Router& router);
 void register_company_routes(Router& router);
 void register_branch_routes(Router& router);
@@ -39,6 +41,8 @@ inline void register_all_routes(Router& router) {
   register_recovery_routes(router);
   register_admin_routes(router);
   register_screen_lock_routes(router);
+  register_authorization_routes(router);
+  register_session_routes(router);
   register_webauthn_routes(router);
   register_company_routes(router);
   register_branch_routes(router);

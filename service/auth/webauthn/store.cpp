@@ -171,6 +171,48 @@ WHERE c.credential_id = ? AND c.user_id = ?)sql");
   return row;
 }
 
+json credential_test_options(Db& db, const Config& config, std::int64_t user_id, std::int64_t credential_row) {
+  json allow = json::array();
+  {
+    Stmt s = db.prepare("SELECT credential_id, transports FROM webauthn_credentials WHERE id = ? AND user_id = ?");
+    s.bind_all(credential_row, user_id);
+    if (!s.step()) throw text_error(404, "Esta credencial no existe.");
+    json d{{"id", s.text_at(0)}, {"type", "public-key"}};
+    const json transports = json::parse(s.opt_text_at(1).value_or("null"), nullptr, false);
+    if (transports.is_array() && !transports.empty()) d["transports"] = transports;
+    allow.push_back(std::move(d));
+  }
+  const Ceremony c =
+      start_ceremony(db, config, kPurposeCredentialTest, user_id, credential_test_target(credential_row));
+  return json{{"ceremony_id", c.ceremony_id},
+              {"challenge", c.challenge},
+              {"timeout", kCeremonyTimeoutMs},
+              {"rpId", config.webauthn_rp_id},
+              {"allowCredentials", std::move(allow)},
+              {"userVerification", "required"}};
+}
+
+std::string credential_test_target(std::int64_t credential_row) {
+  return "credential:" + std::to_string(credential_row);
+}
+
+void record_proof(Db& db, std::string_view ceremony_id) {
+  db.run("UPDATE webauthn_ceremonies SET proven_at = ? WHERE ceremony_id = ?", now_iso(), ceremony_id);
+}
+
+bool take_proof(Db& db, const Config& config, std::int64_t user_id, std::int64_t credential_row,
+                std::string_view ceremony_id) {
+  if (ceremony_id.empty() || ceremony_id.size() > 200) return false;
+  const auto now = std::chrono::system_clock::now();
+  // A proof is good for as long as a ceremony lives after the test that made it.
+  db.run(
+      "UPDATE webauthn_ceremonies SET proof_used_at = ? WHERE ceremony_id = ? AND purpose = ? AND user_id = ? "
+      "AND target_token_hash = ? AND proven_at IS NOT NULL AND proven_at > ? AND proof_used_at IS NULL",
+      iso_utc(now), ceremony_id, kPurposeCredentialTest, user_id, credential_test_target(credential_row),
+      iso_utc(now - config.ceremony_lifetime));
+  return db.changes() == 1;
+}
+
 bool has_credentials(Db& db, std::int64_t user_id) {
   return db.scalar("SELECT 1 FROM webauthn_credentials WHERE user_id = ? LIMIT 1", user_id).has_value();
 }

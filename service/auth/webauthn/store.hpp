@@ -22,6 +22,7 @@ inline constexpr std::string_view kPurposeLogin = "login";
 inline constexpr std::string_view kPurposeScreenUnlock = "screen_unlock";
 inline constexpr std::string_view kPurposeMobileApproval = "mobile_approval";
 inline constexpr std::string_view kPurposeAuthorization = "authorization";
+inline constexpr std::string_view kPurposeCredentialTest = "credential_test";
 
 RelyingParty relying_party(const Config& config);
 
@@ -55,6 +56,18 @@ std::int64_t register_credential(Db& db, const Config& config, const Ceremony& c
 // counter and last use forward, and answers the credential's row id. Throws WebauthnError when
 // the assertion does not hold, and a 404 answer when it names no credential of the user.
 std::int64_t check_assertion(Db& db, const Config& config, const Ceremony& ceremony, const json& credential);
+
+// The options of a test of one credential of the user (only it may answer). 404 when the user
+// has no such credential.
+json credential_test_options(Db& db, const Config& config, std::int64_t user_id, std::int64_t credential_row);
+// What a test ceremony is bound to: the credential it tests.
+std::string credential_test_target(std::int64_t credential_row);
+// Marks a checked test ceremony as the proof that the credential works.
+void record_proof(Db& db, std::string_view ceremony_id);
+// Uses up the proof that `credential_row` of the user passed a test lately; false when there is
+// none (never tested, tested for another credential, too old, or already used).
+bool take_proof(Db& db, const Config& config, std::int64_t user_id, std::int64_t credential_row,
+                std::string_view ceremony_id);
 
 bool has_credentials(Db& db, std::int64_t user_id);
 json list_credentials(Db& db, std::int64_t user_id);

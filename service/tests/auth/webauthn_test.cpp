@@ -325,6 +325,66 @@ TEST_F(Fingerprint, PhoneApprovesAPendingSignInWithItsFingerprint) {
             "pending");
 }
 
+TEST_F(Fingerprint, CredentialsAreRenamedTestedAndReplacedOnlyAfterTheNewOnePassedATest) {
+  SoftAuthenticator old_key(origin_);
+  SoftAuthenticator new_key(origin_);
+  const std::int64_t old_id = enrol(old_key, owner_).body["credential_id"];
+  const std::int64_t new_id = enrol(new_key, owner_).body["credential_id"];
+  const std::string old_path = "/api/webauthn/credentials/" + std::to_string(old_id);
+  const std::string new_path = "/api/webauthn/credentials/" + std::to_string(new_id);
+
+  EXPECT_EQ(svc_.patch(old_path, {{"device_name", "Mi celular"}}, owner_).status, 200);
+  EXPECT_EQ(svc_.patch(old_path, {{"device_name", std::string(121, 'a')}}, owner_).status, 422);
+  EXPECT_EQ(svc_.get("/api/webauthn/credentials", owner_).body["credentials"][0]["device_name"], "Mi celular");
+  // Another person's credential is out of reach.
+  const std::string cashier = svc_.login("caja@tienda-demo.cl");
+  EXPECT_EQ(svc_.patch(old_path, {{"device_name", "Mío"}}, cashier).status, 404);
+  EXPECT_EQ(svc_.client().Delete(old_path, bearer(cashier))->status, 404);
+
+  const auto replace = [&](const json& ceremony_id) {
+    return svc_.post(old_path + "/replace", {{"new_credential_id", new_id}, {"ceremony_id", ceremony_id}}, owner_);
+  };
+  const auto test_options = [&](const std::string& path) {
+    const auto options = svc_.post(path + "/test/options", {{"replacement_for_id", old_id}}, owner_);
+    EXPECT_EQ(options.status, 200) << options.body;
+    EXPECT_EQ(options.body["allowCredentials"].size(), 1u);
+    return options.body;
+  };
+
+  // Without a passed test of the new one, nothing is retired.
+  EXPECT_EQ(replace("inventada").status, 409);
+  // The old key answering a test of the new one proves nothing.
+  const json wrong_key = test_options(new_path);
+  EXPECT_EQ(svc_.post(new_path + "/test/verify",
+                      {{"credential", old_key.sign_for(wrong_key)}, {"ceremony_id", wrong_key["ceremony_id"]}}, owner_)
+                .status,
+            400);
+  EXPECT_EQ(replace(wrong_key["ceremony_id"]).status, 409);
+  // A passed test of the old one is no proof for the new one either.
+  const json of_old = test_options(old_path);
+  ASSERT_EQ(svc_.post(old_path + "/test/verify",
+                      {{"credential", old_key.sign_for(of_old)}, {"ceremony_id", of_old["ceremony_id"]}}, owner_)
+                .status,
+            200);
+  EXPECT_EQ(replace(of_old["ceremony_id"]).status, 409);
+
+  const json of_new = test_options(new_path);
+  const auto passed = svc_.post(
+      new_path + "/test/verify", {{"credential", new_key.sign_for(of_new)}, {"ceremony_id", of_new["ceremony_id"]}},
+      owner_);
+  ASSERT_EQ(passed.status, 200) << passed.body;
+  ASSERT_EQ(replace(of_new["ceremony_id"]).status, 200);
+  const json list = svc_.get("/api/webauthn/credentials", owner_).body["credentials"];
+  ASSERT_EQ(list.size(), 1u);
+  EXPECT_EQ(list[0]["id"], new_id);
+  EXPECT_TRUE(list[0]["last_used_at"].is_string());
+  // The proof served once (and the old credential is gone).
+  EXPECT_EQ(replace(of_new["ceremony_id"]).status, 404);
+
+  ASSERT_EQ(svc_.client().Delete(new_path, bearer(owner_))->status, 200);
+  EXPECT_EQ(svc_.get("/api/webauthn/credentials", owner_).body["has_credentials"], false);
+}
+
 }  // namespace
 }  // namespace quelmora::service::testing
 
