@@ -11,6 +11,7 @@ import { MainLayout } from './MainLayout';
 import { SETTINGS_GROUPS } from './navigation';
 import { SettingsLayout } from './SettingsLayout';
 import {
+  authorizationScreens,
   authScreens,
   cashScreens,
   catalogueScreens,
@@ -22,6 +23,7 @@ import {
 // Each subsystem's screens arrive in one file of their own the first time one of them opens. The
 // sign-in page comes with the start script instead: it opens every visit that is not signed in,
 // and it shows at once, never behind a loading step.
+const AuthorizePage = lazyScreen(authorizationScreens, 'AuthorizePage');
 const MobileApprovalPage = lazyScreen(authScreens, 'MobileApprovalPage');
 const RecoverAccessPage = lazyScreen(authScreens, 'RecoverAccessPage');
 const RecoverPasswordPage = lazyScreen(authScreens, 'RecoverPasswordPage');
@@ -121,8 +123,8 @@ export function AppRoutes() {
         />
         <Route element={<SignedInArea onboarding={false} />}>
           <Route path="/desbloquear/:token" element={<MobileApprovalPage />} />
-          <Route path="/autorizar" element={laterOnItsOwn('Autorizar')} />
-          <Route path="/autorizar/:token" element={laterOnItsOwn('Autorizar')} />
+          <Route path="/autorizar" element={<AuthorizePage />} />
+          <Route path="/autorizar/:token" element={<AuthorizePage />} />
         </Route>
 
         {/* The application itself. */}
