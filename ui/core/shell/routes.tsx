@@ -17,6 +17,7 @@ import {
   catalogueScreens,
   pageScreens,
   printingScreens,
+  securityScreens,
   sellingScreens,
 } from './screenModules';
 
@@ -34,6 +35,7 @@ const VerifyRecoveryPage = lazyScreen(authScreens, 'VerifyRecoveryPage');
 const OnboardingPage = lazyScreen(pageScreens, 'OnboardingPage');
 const PartnersPage = lazyScreen(pageScreens, 'PartnersPage');
 const ProfilePage = lazyScreen(pageScreens, 'ProfilePage');
+const SecurityPage = lazyScreen(securityScreens, 'SecurityPage');
 const SalesPage = lazyScreen(sellingScreens, 'SalesPage');
 const PrintingSettingsPage = lazyScreen(printingScreens, 'PrintingSettingsPage');
 const CashPage = lazyScreen(cashScreens, 'CashPage');
@@ -58,6 +60,7 @@ const SETTINGS_PAGES = SETTINGS_GROUPS.flatMap((group) => group.items);
 const SETTINGS_SCREENS: Record<string, ReactNode> = {
   '/configuracion/caja': <CashSettingsPage />,
   '/configuracion/impresion': <PrintingSettingsPage />,
+  '/configuracion/seguridad': <SecurityPage />,
 };
 
 export function AppRoutes() {

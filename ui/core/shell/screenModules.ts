@@ -2,6 +2,7 @@
 export const authScreens = () => import('../auth/screens');
 export const authorizationScreens = () => import('../authorization/screens');
 export const pageScreens = () => import('../pages/screens');
+export const securityScreens = () => import('../security/screens');
 export const sellingScreens = () => import('../../selling/screens');
 export const printingScreens = () => import('../../printing/screens');
 export const cashScreens = () => import('../../cash/screens');
@@ -11,6 +12,7 @@ export const ALL_SCREENS = [
   authScreens,
   authorizationScreens,
   pageScreens,
+  securityScreens,
   sellingScreens,
   printingScreens,
   cashScreens,
