@@ -47,7 +47,7 @@ const hostModulePattern = (name) => new RegExp(`^assets/${name}-[A-Za-z0-9_-]+\\
 // of them share goes to files of its own; more than two such files per subsystem would be
 // splitting too finely.
 // The payment-device settings live in selling/terminals/settings, hence their file's name.
-const SCREENS = ['auth', 'pages', 'selling', 'printing', 'cash', 'catalogue', 'settings'];
+const SCREENS = ['auth', 'authorization', 'pages', 'security', 'selling', 'printing', 'cash', 'catalogue', 'settings'];
 const SHARED_CHUNK = /^assets\/[A-Za-z0-9_.-]+-[A-Za-z0-9_-]+\.js$/;
 const SHARED_CHUNK_LIMIT = 2 * SCREENS.length;
 

@@ -8,7 +8,7 @@ import { afterEach, describe, expect, it } from 'vitest';
 const SCRIPT = resolve(import.meta.dirname, 'check-dist.mjs');
 const PUBLIC_DIR = resolve(import.meta.dirname, '../static/public');
 const WEIGHTS = ['Regular', 'Medium', 'SemiBold', 'Bold', 'ExtraBold'];
-const SCREENS = ['auth', 'pages', 'selling', 'printing', 'cash', 'catalogue', 'settings'];
+const SCREENS = ['auth', 'authorization', 'pages', 'security', 'selling', 'printing', 'cash', 'catalogue', 'settings'];
 const FONT_FACES = WEIGHTS.map((weight) => `@font-face{src:url(/fonts/Manrope-${weight}.woff2)format("woff2")}`).join(
   '',
 );
@@ -67,11 +67,11 @@ afterEach(() => {
 });
 
 describe('check-dist', () => {
-  it('accepts the 31 files the host embeds, and says what a first visit to the counter downloads', () => {
+  it('accepts the 33 files the host embeds, and says what a first visit to the counter downloads', () => {
     const run = check(makeDist());
     expect(run.stderr).toBe('');
     expect(run.status).toBe(0);
-    expect(run.stdout).toContain('31 files');
+    expect(run.stdout).toContain('33 files');
     expect(run.stdout).toMatch(/downloads \d+\.\d kB of script \(gzip, goal 180\.0 kB\) and 0\.0 kB of fonts/);
   });
 

@@ -16,6 +16,11 @@ export interface User {
   avatar_url?: string | null;
   screen_lock_enabled?: boolean | null;
   screen_lock_timeout_minutes?: number | null;
+  /** "mobile" for phone approval; any other value means PIN. */
+  screen_lock_method?: string | null;
+  screen_lock_has_backup_pin?: boolean | null;
+  recovery_email?: string | null;
+  recovery_email_verified?: boolean | null;
   [field: string]: unknown;
 }
 

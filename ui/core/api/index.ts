@@ -2,6 +2,7 @@
 // Feature folders add their own operations on top of `api` and `publicApi`.
 
 export * from './auth';
+export * from './authorizations';
 export { API_BASE } from './base';
 export * from './catalogImage';
 export * from './companies';
@@ -24,6 +25,7 @@ export * from './productLabels';
 export * from './profile';
 export { buildQuery, pathSegment, type QueryValue } from './query';
 export { api, publicApi, publicRequest, type RequestOptions } from './request';
+export * from './screenLock';
 export { resetSessionEndedNotice, type SessionEndedHandler, setSessionEndedHandler } from './sessionSignal';
 export { isMobileApprovalRequired } from './signIn';
 export { TIMEOUT_MS } from './timeouts';

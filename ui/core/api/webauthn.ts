@@ -1,15 +1,33 @@
-// Fingerprint credentials of the signed-in user and the options of their ceremonies.
+// Fingerprint credentials of the signed-in user and the options of their ceremonies. Each waits at
+// most the ceremony time-out: a phone that stops answering must not hold the screen.
 import type { WebauthnRequestOptionsAnswer } from './auth';
+import { pathSegment } from './query';
 import { api } from './request';
 import { TIMEOUT_MS } from './timeouts';
 
 export type WebauthnAuthPurpose = 'screen_unlock' | 'mobile_approval' | 'authorization';
 
+export interface WebauthnCredential {
+  id: number | string;
+  device_name: string | null;
+  created_at: string | null;
+  last_used_at: string | null;
+}
+
 export interface WebauthnCredentialsAnswer {
   has_credentials: boolean;
-  credentials?: unknown[];
+  credentials?: WebauthnCredential[];
   [field: string]: unknown;
 }
+
+/** The creation options of a registration, in their standard JSON form, with the ceremony's id. */
+export interface WebauthnCreationOptionsAnswer {
+  ceremony_id: string;
+  challenge: string;
+  [field: string]: unknown;
+}
+
+const WEBAUTHN = { timeoutMs: TIMEOUT_MS.webauthn };
 
 export function webauthnAuthOptions(
   purpose: WebauthnAuthPurpose,
@@ -17,9 +35,39 @@ export function webauthnAuthOptions(
 ): Promise<WebauthnRequestOptionsAnswer> {
   const body: Record<string, unknown> = { purpose };
   if (targetToken !== undefined) body.target_token = targetToken;
-  return api.post<WebauthnRequestOptionsAnswer>('/webauthn/authenticate/options', body);
+  return api.post<WebauthnRequestOptionsAnswer>('/webauthn/authenticate/options', body, WEBAUTHN);
 }
 
 export function getWebauthnCredentials(): Promise<WebauthnCredentialsAnswer> {
-  return api.get<WebauthnCredentialsAnswer>('/webauthn/credentials', { timeoutMs: TIMEOUT_MS.webauthn });
+  return api.get<WebauthnCredentialsAnswer>('/webauthn/credentials', WEBAUTHN);
+}
+
+export function webauthnRegisterOptions(
+  residentKey?: 'preferred' | 'discouraged',
+): Promise<WebauthnCreationOptionsAnswer> {
+  return api.post<WebauthnCreationOptionsAnswer>(
+    '/webauthn/register/options',
+    residentKey === undefined ? {} : { resident_key: residentKey },
+    WEBAUTHN,
+  );
+}
+
+export function webauthnRegisterVerify(
+  credential: unknown,
+  deviceName: string,
+  ceremonyId: string,
+): Promise<{ credential_id: number | string }> {
+  return api.post(
+    '/webauthn/register/verify',
+    { credential, device_name: deviceName, ceremony_id: ceremonyId },
+    WEBAUTHN,
+  );
+}
+
+export function renameWebauthnCredential(id: number | string, deviceName: string): Promise<void> {
+  return api.patch<void>(`/webauthn/credentials/${pathSegment(id)}`, { device_name: deviceName }, WEBAUTHN);
+}
+
+export function deleteWebauthnCredential(id: number | string): Promise<void> {
+  return api.delete<void>(`/webauthn/credentials/${pathSegment(id)}`, WEBAUTHN);
 }

@@ -1,5 +1,15 @@
-import { createContext, type ReactNode, useContext, useEffect, useMemo, useState, useSyncExternalStore } from 'react';
+import {
+  createContext,
+  type ReactNode,
+  useContext,
+  useEffect,
+  useMemo,
+  useRef,
+  useState,
+  useSyncExternalStore,
+} from 'react';
 import { type SessionActions, SessionController, type SessionState } from './controller';
+import { InactivityLock, inactivityLockRuns, lockTimeoutMs } from './inactivityLock';
 
 export type SessionContextValue = SessionState & SessionActions;
 
@@ -18,6 +28,7 @@ export function SessionProvider({ controller, children }: SessionProviderProps) 
     return () => session.stop();
   }, [session]);
   const state = useSyncExternalStore(session.subscribe, session.getState);
+  useInactivityLock(session, state);
   const value = useMemo<SessionContextValue>(
     () => ({
       ...state,
@@ -36,6 +47,32 @@ export function SessionProvider({ controller, children }: SessionProviderProps) 
     [state, session],
   );
   return <SessionContext.Provider value={value}>{children}</SessionContext.Provider>;
+}
+
+/** Runs the inactivity timer while the signed-in user's screen is protected by one. */
+function useInactivityLock(session: SessionController, state: SessionState): void {
+  const runs = inactivityLockRuns(state);
+  const timeoutMs = lockTimeoutMs(state.user);
+  const timer = useRef<InactivityLock | null>(null);
+
+  useEffect(() => {
+    if (!runs) return;
+    const lock = new InactivityLock({
+      timeoutMs,
+      onLock: session.lockScreen,
+      isLocked: () => session.getState().screenLocked,
+    });
+    timer.current = lock;
+    lock.start();
+    return () => {
+      lock.stop();
+      if (timer.current === lock) timer.current = null;
+    };
+  }, [runs, timeoutMs, session]);
+
+  useEffect(() => {
+    if (!state.screenLocked) timer.current?.restart();
+  }, [state.screenLocked]);
 }
 
 export function useSession(): SessionContextValue {

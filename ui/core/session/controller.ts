@@ -21,11 +21,13 @@ import {
   type User,
 } from '../api/auth';
 import { ApiError } from '../api/errors';
+import { markScreenLocked } from '../api/screenLock';
 import { resetSessionEndedNotice, setSessionEndedHandler } from '../api/sessionSignal';
 import { isMobileApprovalRequired } from '../api/signIn';
 import { readSessionToken } from '../api/token';
 import { INCOMPLETE_APPROVAL_MESSAGE } from './approvalPoller';
 import { branchTicketPrinter, chooseSelectedBranch } from './branchChoice';
+import { screenLockApplies } from './inactivityLock';
 import { rememberAccount } from './rememberedAccounts';
 import {
   clearLastActivity,
@@ -33,9 +35,11 @@ import {
   dropSalesCatalogCache,
   markActivityNow,
   REAL_TOKEN_STORAGE_KEY,
+  readScreenLocked,
   readStoredBranchId,
   removeItem,
   storeBranchId,
+  storeScreenLocked,
   storeSessionEndedNotice,
   storeToken,
 } from './storage';
@@ -124,6 +128,8 @@ export class SessionController implements SessionActions {
     const next: SessionState = { ...previous, ...patch };
     next.isPlatformAdmin = next.user?.is_platform_admin === true;
     this.state = next;
+    // The lock is kept on the device until it is undone, so a reload does not open a locked screen.
+    if ('screenLocked' in patch) storeScreenLocked(next.screenLocked);
     if (previous.branches !== next.branches || previous.selectedBranchId !== next.selectedBranchId) {
       setBranchTicketPrinter(branchTicketPrinter(next.branches, next.selectedBranchId));
     }
@@ -190,18 +196,21 @@ export class SessionController implements SessionActions {
     const seq = this.refreshSeq;
     const token = readSessionToken();
     if (token === null) {
-      this.setState({ ...EMPTY_CONTEXT, status: 'unauthenticated' });
+      this.setState({ ...EMPTY_CONTEXT, screenLocked: false, status: 'unauthenticated' });
       return;
     }
     try {
       const me = await getMe();
       if (seq !== this.refreshSeq || readSessionToken() !== token) return;
       const branches = Array.isArray(me.branches) ? me.branches : [];
+      const impersonation = me.impersonation ?? null;
+      const locked = screenLockApplies(me.user, impersonation) && (this.state.screenLocked || readScreenLocked());
       this.setState({
         user: me.user,
         company: me.company,
         branches,
-        impersonation: me.impersonation ?? null,
+        impersonation,
+        screenLocked: locked,
         selectedBranchId: chooseSelectedBranch(me.user, branches, readStoredBranchId()),
         status: 'authenticated',
       });
@@ -210,7 +219,7 @@ export class SessionController implements SessionActions {
       if (error instanceof ApiError && error.status === 401) {
         clearStoredToken();
         clearHeldToken();
-        this.setState({ ...EMPTY_CONTEXT, status: 'unauthenticated' });
+        this.setState({ ...EMPTY_CONTEXT, screenLocked: false, status: 'unauthenticated' });
       } else {
         // The service could not be reached: keep the token for the next attempt.
         this.setState({ status: this.state.status === 'authenticated' ? 'authenticated' : 'unauthenticated' });
@@ -278,13 +287,16 @@ export class SessionController implements SessionActions {
   };
 
   readonly lockScreen = (): void => {
-    if (this.state.status !== 'authenticated') return;
+    if (this.state.status !== 'authenticated' || this.state.screenLocked) return;
     this.setState({ screenLocked: true });
+    // The service keeps the lock too; the device's own record already holds it if this fails.
+    markScreenLocked().catch(() => undefined);
   };
 
+  /** Called once an unlock has succeeded on the service. */
   readonly unlockScreen = (): void => {
     markActivityNow();
-    if (this.state.screenLocked) this.setState({ screenLocked: false });
+    this.setState({ screenLocked: false });
   };
 
   readonly impersonate = async (companyId: number, reason?: string | null): Promise<void> => {

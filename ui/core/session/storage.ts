@@ -9,6 +9,8 @@ export const REAL_TOKEN_STORAGE_KEY = 'quelmora.realToken';
 export const SESSION_ENDED_NOTICE_KEY = 'quelmora.sessionEndedNotice';
 export const SELECTED_BRANCH_KEY = 'quelmora.selectedBranchId';
 export const LAST_ACTIVITY_KEY = 'quelmora.lastActivityAt';
+/** "1" while the screen is locked: a reload must not open a locked screen. */
+export const SCREEN_LOCKED_KEY = 'quelmora.screenLocked';
 export const REMEMBERED_ACCOUNTS_KEY = 'quelmora.rememberedAccounts';
 /** The sales screen's cached catalogue; it belongs to one signed-in company and goes when the session does. */
 export const SALES_CATALOG_CACHE_KEY = 'quelmora.posCatalog.v2';
@@ -86,6 +88,23 @@ export function markActivityNow(now: number = Date.now()): void {
 
 export function clearLastActivity(): void {
   removeItem(LAST_ACTIVITY_KEY);
+}
+
+/** The last activity, or null when none is stored or the stored text is not a time. */
+export function readLastActivity(): number | null {
+  const text = readItem(LAST_ACTIVITY_KEY);
+  if (text === null || !/^\d+$/.test(text.trim())) return null;
+  const at = Number(text.trim());
+  return Number.isSafeInteger(at) ? at : null;
+}
+
+export function storeScreenLocked(locked: boolean): void {
+  if (locked) writeItem(SCREEN_LOCKED_KEY, '1');
+  else removeItem(SCREEN_LOCKED_KEY);
+}
+
+export function readScreenLocked(): boolean {
+  return readItem(SCREEN_LOCKED_KEY) === '1';
 }
 
 /** Heard by the sales catalogue cache, which also drops its copy in memory and any load on its way. */

@@ -11,18 +11,21 @@ import { MainLayout } from './MainLayout';
 import { SETTINGS_GROUPS } from './navigation';
 import { SettingsLayout } from './SettingsLayout';
 import {
+  authorizationScreens,
   authScreens,
   cashScreens,
   catalogueScreens,
   pageScreens,
   paymentDeviceScreens,
   printingScreens,
+  securityScreens,
   sellingScreens,
 } from './screenModules';
 
 // Each subsystem's screens arrive in one file of their own the first time one of them opens. The
 // sign-in page comes with the start script instead: it opens every visit that is not signed in,
 // and it shows at once, never behind a loading step.
+const AuthorizePage = lazyScreen(authorizationScreens, 'AuthorizePage');
 const MobileApprovalPage = lazyScreen(authScreens, 'MobileApprovalPage');
 const RecoverAccessPage = lazyScreen(authScreens, 'RecoverAccessPage');
 const RecoverPasswordPage = lazyScreen(authScreens, 'RecoverPasswordPage');
@@ -33,6 +36,7 @@ const VerifyRecoveryPage = lazyScreen(authScreens, 'VerifyRecoveryPage');
 const OnboardingPage = lazyScreen(pageScreens, 'OnboardingPage');
 const PartnersPage = lazyScreen(pageScreens, 'PartnersPage');
 const ProfilePage = lazyScreen(pageScreens, 'ProfilePage');
+const SecurityPage = lazyScreen(securityScreens, 'SecurityPage');
 const SalesPage = lazyScreen(sellingScreens, 'SalesPage');
 const PrintingSettingsPage = lazyScreen(printingScreens, 'PrintingSettingsPage');
 const CashPage = lazyScreen(cashScreens, 'CashPage');
@@ -59,6 +63,7 @@ const SETTINGS_SCREENS: Record<string, ReactNode> = {
   '/configuracion/caja': <CashSettingsPage />,
   '/configuracion/cobro': <PaymentDevicesPage />,
   '/configuracion/impresion': <PrintingSettingsPage />,
+  '/configuracion/seguridad': <SecurityPage />,
 };
 
 export function AppRoutes() {
@@ -124,8 +129,8 @@ export function AppRoutes() {
         />
         <Route element={<SignedInArea onboarding={false} />}>
           <Route path="/desbloquear/:token" element={<MobileApprovalPage />} />
-          <Route path="/autorizar" element={laterOnItsOwn('Autorizar')} />
-          <Route path="/autorizar/:token" element={laterOnItsOwn('Autorizar')} />
+          <Route path="/autorizar" element={<AuthorizePage />} />
+          <Route path="/autorizar/:token" element={<AuthorizePage />} />
         </Route>
 
         {/* The application itself. */}

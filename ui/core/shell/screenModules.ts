@@ -1,6 +1,8 @@
 // Each subsystem's module of screens, fetched the first time one of its screens opens.
 export const authScreens = () => import('../auth/screens');
+export const authorizationScreens = () => import('../authorization/screens');
 export const pageScreens = () => import('../pages/screens');
+export const securityScreens = () => import('../security/screens');
 export const sellingScreens = () => import('../../selling/screens');
 export const printingScreens = () => import('../../printing/screens');
 export const cashScreens = () => import('../../cash/screens');
@@ -10,7 +12,9 @@ export const paymentDeviceScreens = () => import('../../selling/terminals/settin
 
 export const ALL_SCREENS = [
   authScreens,
+  authorizationScreens,
   pageScreens,
+  securityScreens,
   sellingScreens,
   printingScreens,
   cashScreens,

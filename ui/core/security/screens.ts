@@ -1,0 +1,2 @@
+// The security settings, loaded the first time they open.
+export { SecurityPage } from './SecurityPage';
