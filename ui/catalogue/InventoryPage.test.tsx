@@ -93,14 +93,16 @@ describe('the inventory list', () => {
 
   it('shows "No se pudo cargar el catálogo." with a retry when the list fails', async () => {
     serveCatalogue(server, [product()]);
-    let failures = 1;
+    // Every load fails until the retry: under StrictMode the screen may load twice at first.
+    let failing = true;
     server.route('GET', '/api/products', () =>
-      failures-- > 0
+      failing
         ? { status: 500, body: { detail: 'caído' } }
         : { body: { items: [product()], total: 1, page: 1, page_size: 100, pages: 1, hidden_here: 0, categories: [] } },
     );
     const { user } = await showPage();
-    expect(await screen.findByText('No se pudo cargar el catálogo.')).toBeInTheDocument();
+    expect(await screen.findByText('No se pudo cargar el catálogo.', {}, { timeout: 5000 })).toBeInTheDocument();
+    failing = false;
     await user.click(screen.getByRole('button', { name: 'Reintentar' }));
     expect(await screen.findByText('Anillo de plata')).toBeInTheDocument();
   });
@@ -202,7 +204,8 @@ describe('archiving and deleting', () => {
     );
     await user.click(within(dialog).getByRole('button', { name: 'Sí, archivar' }));
     await expectToast('Producto archivado.');
-    expect(listQueries(server).length).toBeGreaterThan(loads);
+    // The reload follows the toast; it may still be on its way.
+    await waitFor(() => expect(listQueries(server).length).toBeGreaterThan(loads));
   });
 
   it('asks twice before deleting a product with history, naming it', async () => {

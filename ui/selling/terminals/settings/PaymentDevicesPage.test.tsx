@@ -1,5 +1,5 @@
 import { act, screen, waitFor, within } from '@testing-library/react';
-import { afterEach, describe, expect, it, vi } from 'vitest';
+import { afterEach, describe, expect, it, onTestFinished, vi } from 'vitest';
 import { withSalesService } from '../../test-render';
 import { MockProvider } from '../mockProvider';
 import { chooseProviderOnThisDevice, clearActiveProvider, currentProviderId } from '../registry';
@@ -106,7 +106,11 @@ describe('choosing how the counter charges', () => {
   });
 
   it('says why the USB terminal does not attach when the browser can reach serial ports', async () => {
-    vi.stubGlobal('navigator', Object.assign(Object.create(navigator), { serial: {} }));
+    // The real navigator with one more property: the rest of the page still reads it as usual.
+    Object.defineProperty(navigator, 'serial', { value: {}, configurable: true });
+    onTestFinished(() => {
+      delete (navigator as { serial?: unknown }).serial;
+    });
     const { user } = await openPage(
       ctx.server,
       shop({ company: { pos_provider: 'transbank', transbank_pos_enabled: true } }),
