@@ -35,7 +35,10 @@ struct PendingReply {
 gboolean deliver_reply(gpointer data) {
   std::unique_ptr<PendingReply> pending(static_cast<PendingReply*>(data));
   if (!pending->gate->open) {
-    // Nobody left to answer; the reply is still let go here, on the window's thread.
+    // Nobody left to answer. Letting the reply go would make WebKit answer the page with an error,
+    // and a page still winding down would act on it; the process is ending, so it is kept.
+    g_object_unref(pending->context);
+    return G_SOURCE_REMOVE;
   } else if (const auto* value = std::get_if<nlohmann::ordered_json>(&pending->outcome)) {
     const std::string text = value->dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
     JSCValue* result = jsc_value_new_string(pending->context, text.c_str());
