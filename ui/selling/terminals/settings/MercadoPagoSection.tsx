@@ -13,9 +13,8 @@ import {
   unassignMercadoPagoPointTerminal,
 } from '../api';
 import { dropCoverageCache } from '../coverage';
-import { currentProviderId } from '../registry';
 import { terminalOf } from './assignments';
-import { activateOnThisDevice } from './deviceChoice';
+import { activateOnThisDevice, forgetIfActive } from './deviceChoice';
 import { failureText } from './failureText';
 import type { PageActions } from './pageActions';
 import { type Notice, NoticeLine } from './parts';
@@ -62,11 +61,7 @@ export function MercadoPagoSection({ page }: { page: PageActions }) {
       try {
         const answer = await disconnectMercadoPagoPoint();
         setNotice(null);
-        if (currentProviderId() === 'mercado_pago_point') {
-          await activateOnThisDevice(null);
-          page.keepShown('mercado_pago_point');
-          page.deviceChose('none');
-        }
+        await forgetIfActive('mercado_pago_point', page);
         await settle(answer);
         page.statusChanged();
       } catch (error) {

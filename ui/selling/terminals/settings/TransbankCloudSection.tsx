@@ -11,10 +11,9 @@ import {
   unassignTransbankC2cTerminal,
 } from '../api';
 import { dropCoverageCache } from '../coverage';
-import { currentProviderId } from '../registry';
 import { canAssignSerial, commerceCodeDigits, isTestEnvironment, terminalOf } from './assignments';
 import { TRANSBANK_CLOUD_PRODUCTION_URL, TRANSBANK_CLOUD_TEST_URL } from './config';
-import { activateOnThisDevice } from './deviceChoice';
+import { activateOnThisDevice, forgetIfActive } from './deviceChoice';
 import { failureText } from './failureText';
 import type { PageActions } from './pageActions';
 import { type Notice, NoticeLine, Step } from './parts';
@@ -112,11 +111,7 @@ export function TransbankCloudSection({ page }: { page: PageActions }) {
       try {
         const answer = await disconnectTransbankC2c();
         setNotice(null);
-        if (currentProviderId() === 'transbank_c2c') {
-          await activateOnThisDevice(null);
-          page.keepShown('transbank_c2c');
-          page.deviceChose('none');
-        }
+        await forgetIfActive('transbank_c2c', page);
         await settle(answer);
         page.statusChanged();
       } catch (error) {

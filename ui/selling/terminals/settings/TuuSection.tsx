@@ -12,9 +12,8 @@ import {
   unassignTuuDevice,
 } from '../api';
 import { dropCoverageCache } from '../coverage';
-import { currentProviderId } from '../registry';
 import { deviceOf, tuuDeviceLabel } from './assignments';
-import { activateOnThisDevice } from './deviceChoice';
+import { activateOnThisDevice, forgetIfActive } from './deviceChoice';
 import { failureText } from './failureText';
 import type { PageActions } from './pageActions';
 import { type Notice, NoticeLine, Step } from './parts';
@@ -73,11 +72,7 @@ export function TuuSection({ page }: { page: PageActions }) {
       try {
         const answer = await disconnectTuu();
         setNotice(null);
-        if (currentProviderId() === 'tuu') {
-          await activateOnThisDevice(null);
-          page.keepShown('tuu');
-          page.deviceChose('none');
-        }
+        await forgetIfActive('tuu', page);
         await settle(answer);
         page.statusChanged();
       } catch (error) {
