@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -98,7 +99,11 @@ void fill_catalogue(Db& db) {
 
 int main() {
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
-  const auto dir = std::filesystem::temp_directory_path() / fmt::format("quelmora-inventory-bench-{}", ::getpid());
+  // With BENCH_DB_DIR the catalogue stays there for the screen's part of the benchmark.
+  const char* kept_dir = std::getenv("BENCH_DB_DIR");
+  const auto dir = kept_dir != nullptr
+                       ? std::filesystem::path(kept_dir)
+                       : std::filesystem::temp_directory_path() / fmt::format("quelmora-inventory-bench-{}", ::getpid());
   std::filesystem::create_directories(dir);
   Config config;
   config.host = "127.0.0.1";
@@ -119,6 +124,7 @@ int main() {
 
     httplib::Client client("127.0.0.1", service.port());
     client.set_keep_alive(true);
+    client.set_read_timeout(120, 0);
     const auto login = client.Post("/api/auth/login", R"({"email":"duena@tienda-demo.cl","password":"Demo2026!"})",
                                    "application/json");
     if (!login || login->status != 200) {
@@ -129,30 +135,35 @@ int main() {
         {"Authorization", "Bearer " + nlohmann::json::parse(login->body)["access_token"].get<std::string>()}};
 
     struct Case {
-      std::string label, path, floor_sql;
+      std::string label, path, page_sql;
     };
-    const std::string columns =
-        "SELECT p.id, p.sku, p.barcode, p.name, p.description, c.name, p.brand, p.cost, p.price, p.image_url, "
-        "p.attributes, p.supplier_id, sup.name, p.measurement_value, p.measurement_unit, p.size, p.sale_mode, "
-        "p.track_stock, p.is_active, p.created_at FROM products p LEFT JOIN categories c ON c.id = p.category_id "
-        "LEFT JOIN suppliers sup ON sup.id = p.supplier_id ";
+    // The floor reads plainly what the page shows of each row: the product's fields, its category
+    // and supplier names, and its stock at each branch, for the page's products in the page's order.
+    const auto floor_sql = [](const std::string& page_sql) {
+      return "SELECT p.id, p.sku, p.barcode, p.name, p.description, c.name, p.brand, p.cost, p.price, p.image_url, "
+             "p.attributes, p.supplier_id, sup.name, p.measurement_value, p.measurement_unit, p.size, p.is_featured, "
+             "p.sale_mode, p.sale_unit, p.track_stock, p.made_to_order, p.max_per_order, p.is_addon, "
+             "p.storefront_visible, p.public_name, p.public_description, p.public_image_url, p.public_show_price, "
+             "p.public_gallery_urls, p.is_active, p.created_at, p.external_product_id, p.external_url, "
+             "p.external_hidden, p.image_added_by_cashier, p.variant_group_id, p.variant_label, ps.branch_id, "
+             "ps.quantity FROM (" +
+             page_sql +
+             ") page CROSS JOIN products p ON p.id = page.id LEFT JOIN categories c ON c.id = p.category_id "
+             "LEFT JOIN suppliers sup ON sup.id = p.supplier_id LEFT JOIN product_stock ps ON ps.product_id = p.id";
+    };
     const std::vector<Case> cases{
         {"first page (recent)", "/api/products",
-         columns + "WHERE p.company_id = 1 AND p.is_active = 1 ORDER BY p.created_at DESC, p.id DESC LIMIT 100"},
+         "SELECT p.id FROM products p WHERE p.company_id = 1 AND p.is_active = 1 "
+         "ORDER BY p.created_at DESC, p.id DESC LIMIT 100"},
         {"category + with stock, price desc, page 2",
          "/api/products?category=Banco%2007&show=with_stock&sort=priceDesc&page=2",
-         columns +
-             "WHERE p.company_id = 1 AND p.is_active = 1 AND p.id IN (SELECT pc.product_id FROM categories c2 "
-             "JOIN product_categories pc ON pc.category_id = c2.id WHERE c2.company_id = 1 AND c2.name = "
-             "'Banco 07') AND (p.track_stock = 0 OR (SELECT COALESCE(SUM(ps.quantity), 0) FROM product_stock ps "
-             "WHERE ps.product_id = p.id) > 0) "
-             "ORDER BY p.price DESC, p.id DESC LIMIT 100 OFFSET 100"},
+         "SELECT p.id FROM products p WHERE p.company_id = 1 AND p.is_active = 1 AND p.id IN (SELECT pc.product_id "
+         "FROM categories c2 JOIN product_categories pc ON pc.category_id = c2.id WHERE c2.company_id = 1 AND "
+         "c2.name = 'Banco 07') AND (p.track_stock = 0 OR p.stock_total > 0) "
+         "ORDER BY p.price DESC, p.id DESC LIMIT 100 OFFSET 100"},
         {"search \"plata\", name order", "/api/products?q=plata&sort=name",
-         columns +
-             "WHERE p.company_id = 1 AND p.is_active = 1 AND (instr(fold_text(p.name), 'plata') > 0 OR "
-             "instr(fold_text(COALESCE(p.sku, '')), 'plata') > 0 OR instr(fold_text(COALESCE(p.barcode, '')), "
-             "'plata') > 0 OR instr(fold_text(COALESCE(p.brand, '')), 'plata') > 0) ORDER BY p.name COLLATE "
-             "es_natural, p.id LIMIT 100"},
+         "SELECT p.id FROM products p WHERE p.company_id = 1 AND p.is_active = 1 AND instr(p.search_text, 'plata') > 0 "
+         "ORDER BY p.name COLLATE es_natural, p.id LIMIT 100"},
     };
 
     std::printf("\n%d requests each after %d warm-up, one keep-alive connection; times in ms\n", kRuns, kWarmUp);
@@ -167,16 +178,19 @@ int main() {
         }
         items = nlohmann::json::parse(r->body)["items"].size();
       });
-      std::size_t rows = 0;
+      std::size_t products = 0;
+      const std::string sql = floor_sql(c.page_sql);
       const Figures floor_figures = measure([&] {
-        Stmt s = db->prepare(c.floor_sql);
-        rows = 0;
+        Stmt s = db->prepare(sql);
+        std::int64_t last = -1;
+        products = 0;
         while (s.step()) {
-          for (int col = 0; col < 20; ++col) (void)s.text_at(col);
-          ++rows;
+          for (int col = 0; col < 39; ++col) (void)s.text_at(col);
+          if (s.int_at(0) != last) ++products;
+          last = s.int_at(0);
         }
       });
-      if (rows != items) std::printf("  (the floor read %zu rows, the service answered %zu)\n", rows, items);
+      if (products != items) std::printf("  (the floor read %zu products, the service answered %zu)\n", products, items);
       std::printf("%-44s %8.2f / %7.2f %8.2f / %7.2f %7.1fx\n", c.label.c_str(), service_figures.median_ms,
                   service_figures.p99_ms, floor_figures.median_ms, floor_figures.p99_ms,
                   service_figures.median_ms / floor_figures.median_ms);
@@ -184,7 +198,6 @@ int main() {
     std::printf("goal: the first two within 3x their floor (median)\n");
     service.stop();
   }
-  if (std::getenv("BENCH_KEEP_DB") != nullptr) std::printf("database kept at %s\n", config.db_path.c_str());
-  else std::filesystem::remove_all(dir);
+  if (kept_dir == nullptr) std::filesystem::remove_all(dir);
   return status;
 }

@@ -5,6 +5,8 @@
 #include <map>
 #include <variant>
 
+#include <fmt/format.h>
+
 #include "auth/auth.hpp"
 #include "catalogue/product_record.hpp"
 #include "common/company_settings.hpp"
@@ -75,6 +77,7 @@ StockTest stock_test(const ProductFilters& f) {
 // The stock a product counts with: its visible branches' sum when some are hidden, else all.
 Sql stock_quantity(const ProductFilters& f) {
   Sql q;
+  if (!f.visible_branches) return q.add("p.stock_total");
   q.add("(SELECT COALESCE(SUM(ps.quantity), 0) FROM product_stock ps WHERE ps.product_id = p.id");
   if (f.visible_branches) q.add(" AND ps.branch_id IN (SELECT value FROM json_each(?))", ids_json(*f.visible_branches));
   q.add(")");
@@ -101,28 +104,23 @@ std::vector<std::string> words_of(const std::string& text) {
 
 // The sales screen's rule: the folded search in the name, code, barcode or brand; the search
 // without leading zeros in a code; or, with several words, each word somewhere in the product.
+// The folded fields are kept in the product's row (`search_text`, `code_text`), fields apart.
 Sql search_condition(const std::string& typed) {
-  const std::string folded = fold_text(typed);
+  std::string folded = fold_text(typed);
+  // The field separator, and any other control character, is never part of what people search.
+  std::erase_if(folded, [](char ch) { return static_cast<unsigned char>(ch) < 0x20 && ch != '\t' && ch != '\n' && ch != '\r'; });
   std::string trimmed = folded;
   trimmed.erase(0, trimmed.find_first_not_of(" \t\r\n"));
   trimmed.erase(trimmed.find_last_not_of(" \t\r\n") + 1);
   Sql c;
-  c.add("(instr(fold_text(p.name), ?) > 0", folded)
-      .add(" OR instr(fold_text(COALESCE(p.sku, '')), ?) > 0", folded)
-      .add(" OR instr(fold_text(COALESCE(p.barcode, '')), ?) > 0", folded)
-      .add(" OR instr(fold_text(COALESCE(p.brand, '')), ?) > 0", folded);
+  c.add("(instr(p.search_text, ?) > 0", folded);
   const std::string no_zeros = without_leading_zeros(trimmed);
-  if (!no_zeros.empty() && no_zeros != folded) {
-    c.add(" OR instr(fold_text(COALESCE(p.sku, '')), ?) > 0", no_zeros)
-        .add(" OR instr(fold_text(COALESCE(p.barcode, '')), ?) > 0", no_zeros);
-  }
+  if (!no_zeros.empty() && no_zeros != folded) c.add(" OR instr(p.code_text, ?) > 0", no_zeros);
   const auto words = words_of(folded);
   if (words.size() >= 2) {
     json list = json::array();
     for (const auto& w : words) list.push_back(w);
-    c.add(" OR NOT EXISTS (SELECT 1 FROM json_each(?) w WHERE instr(fold_text(p.name || ' ' || COALESCE(p.brand, '') "
-          "|| ' ' || COALESCE(p.sku, '') || ' ' || COALESCE(p.barcode, '')), w.value) = 0)",
-          list.dump());
+    c.add(" OR NOT EXISTS (SELECT 1 FROM json_each(?) w WHERE instr(p.search_text, w.value) = 0)", list.dump());
   }
   c.add(")");
   return c;
@@ -210,6 +208,16 @@ Sql order_by(const ProductFilters& f, const std::string& sort) {
 std::int64_t count_of(Db& db, const Sql& sql) {
   Stmt s = sql.prepare(db);
   return s.step() ? s.int_at(0) : 0;
+}
+
+bool narrows(const ProductFilters& f) {
+  return !f.search.empty() || !f.category.empty() || (!f.show.empty() && f.show != "none") || f.visible_branches;
+}
+
+// The whole scope's size, kept by the database as products come, go and are archived.
+std::int64_t scope_count(Db& db, std::int64_t company_id, const std::string& scope) {
+  const char* column = scope == "active" ? "active" : scope == "archived" ? "archived" : "active + archived";
+  return db.scalar(fmt::format("SELECT {} FROM product_counts WHERE company_id = ?", column), company_id).value_or(0);
 }
 
 // Chip names: every category some product of the scope uses, as primary or not.
@@ -312,9 +320,14 @@ json list_products(Db& db, std::int64_t company_id, const ProductPageRequest& r)
   const ProductFilters& f = r.filters;
   const Sql base = base_conditions(company_id, f);
 
-  Sql total_sql;
-  total_sql.add("SELECT COUNT(*)").add(product_source(company_id, f)).add(base).add(stock_condition(f));
-  const std::int64_t total = count_of(db, total_sql);
+  std::int64_t total = 0;
+  if (narrows(f)) {
+    Sql total_sql;
+    total_sql.add("SELECT COUNT(*)").add(product_source(company_id, f)).add(base).add(stock_condition(f));
+    total = count_of(db, total_sql);
+  } else {
+    total = scope_count(db, company_id, f.scope);
+  }
 
   std::int64_t hidden_here = 0;
   if (f.visible_branches && stock_test(f) == StockTest::Positive) {

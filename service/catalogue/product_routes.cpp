@@ -68,11 +68,10 @@ void register_product_routes(Router& router) {
 
   // getProductCounts
   router.get("/api/products/counts", Access::SignedIn, [](RequestContext& ctx) {
-    Stmt s = ctx.db().prepare(
-        "SELECT COALESCE(SUM(is_active = 1), 0), COALESCE(SUM(is_active = 0), 0) FROM products WHERE company_id = ?");
+    Stmt s = ctx.db().prepare("SELECT active, archived FROM product_counts WHERE company_id = ?");
     s.bind_all(ctx.auth().company_id);
-    s.step();
-    send_json(ctx.res, 200, json{{"active", s.int_at(0)}, {"archived", s.int_at(1)}});
+    const bool any = s.step();
+    send_json(ctx.res, 200, json{{"active", any ? s.int_at(0) : 0}, {"archived", any ? s.int_at(1) : 0}});
   });
 
   // The catalogue summary: costs and stock value are the owner's.

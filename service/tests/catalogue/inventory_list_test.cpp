@@ -143,6 +143,48 @@ TEST_F(InventoryFilters, CountsSplitActiveAndArchived) {
   EXPECT_EQ(a.body, (json{{"active", 5}, {"archived", 1}}));
 }
 
+// The list reads totals, stock sums and folded search text that the database keeps beside each
+// product; after archiving, restoring, renaming, a stock edit and a permanent deletion they still
+// equal what counting from scratch gives.
+TEST_F(InventoryFilters, KeptFiguresFollowEveryChange) {
+  auto expect_kept_figures_true = [&](const char* after) {
+    SCOPED_TRACE(after);
+    const auto counts = svc_.get("/api/products/counts", owner_).body;
+    EXPECT_EQ(counts["active"], *db_->scalar("SELECT COUNT(*) FROM products WHERE company_id = ? AND is_active = 1", company_));
+    EXPECT_EQ(counts["archived"], *db_->scalar("SELECT COUNT(*) FROM products WHERE company_id = ? AND is_active = 0", company_));
+    EXPECT_EQ(list("")["total"], counts["active"]);
+    EXPECT_EQ(list("scope=archived")["total"], counts["archived"]);
+    EXPECT_EQ(list("scope=all")["total"], counts["active"].get<std::int64_t>() + counts["archived"].get<std::int64_t>());
+    EXPECT_EQ(*db_->scalar("SELECT COUNT(*) FROM products p WHERE stock_total <> "
+                           "(SELECT COALESCE(SUM(quantity), 0) FROM product_stock WHERE product_id = p.id)"),
+              0);
+  };
+  expect_kept_figures_true("creation");
+
+  ASSERT_EQ(svc_.patch("/api/products/" + std::to_string(chain_), json{{"is_active", false}}, owner_).status, 200);
+  expect_kept_figures_true("archiving");
+  ASSERT_EQ(svc_.patch("/api/products/" + std::to_string(earrings_), json{{"is_active", true}}, owner_).status, 200);
+  expect_kept_figures_true("restoring");
+  ASSERT_EQ(del("/api/products/" + std::to_string(chain_) + "/permanent", owner_).status, 204);
+  expect_kept_figures_true("permanent deletion");
+
+  const auto edited = svc_.patch("/api/products/" + std::to_string(ring_),
+                                 json{{"name", "Sortija de acero"},
+                                      {"stocks", json::array({{{"branch_id", first_}, {"quantity", 7},
+                                                               {"previous_quantity", 3}, {"reorder_point", nullptr}}})}},
+                                 owner_);
+  ASSERT_EQ(edited.status, 200) << edited.body.dump();
+  expect_kept_figures_true("a stock edit");
+  db_->run("UPDATE product_stock SET quantity = quantity - 2 WHERE product_id = ? AND branch_id = ?", ring_, first_);
+  expect_kept_figures_true("a stock change by any other path");
+  EXPECT_EQ(list("show=no_stock")["total"], list("show=no_stock&branches=" + std::to_string(first_) + "," +
+                                                 std::to_string(second_))["total"]);
+
+  // The new name is found, folded; the old one no longer is.
+  EXPECT_EQ(ids_of(list("q=SORTIJA")), std::set<std::int64_t>{ring_});
+  EXPECT_TRUE(ids_of(list("q=anillo")).empty());
+}
+
 TEST_F(InventoryFilters, SummaryAddsUpTheFilteredProductsInTheVisibleBranches) {
   // Costs and weights that make every figure distinct.
   ASSERT_EQ(svc_.patch("/api/products/" + std::to_string(ring_), json{{"cost", 8000}, {"measurement_value", 2.5},
