@@ -320,14 +320,30 @@ json list_products(Db& db, std::int64_t company_id, const ProductPageRequest& r)
   const ProductFilters& f = r.filters;
   const Sql base = base_conditions(company_id, f);
 
-  std::int64_t total = 0;
-  if (narrows(f)) {
-    Sql total_sql;
-    total_sql.add("SELECT COUNT(*)").add(product_source(company_id, f)).add(base).add(stock_condition(f));
-    total = count_of(db, total_sql);
-  } else {
-    total = scope_count(db, company_id, f.scope);
+  Sql matching;
+  matching.add(product_source(company_id, f));
+  if (r.sort == "category") matching.add(" LEFT JOIN categories pcat ON pcat.id = p.category_id");
+  matching.add(base).add(stock_condition(f));
+
+  // A narrowed list is counted in the same pass that picks its page; the whole scope's size is kept.
+  const bool counted_here = narrows(f);
+  std::optional<std::int64_t> total;
+  if (!counted_here) total = scope_count(db, company_id, f.scope);
+  std::vector<std::int64_t> ids;
+  {
+    Sql page;
+    page.add(counted_here ? "SELECT p.id, COUNT(*) OVER ()" : "SELECT p.id, 0").add(matching).add(order_by(f, r.sort));
+    page.add(" LIMIT ?", r.page_size).add(" OFFSET ?", (r.page - 1) * r.page_size);
+    Stmt s = page.prepare(db);
+    while (s.step()) {
+      ids.push_back(s.int_at(0));
+      if (counted_here) total = s.int_at(1);
+    }
   }
+  // A page past the end is empty rather than an error (the list may have shrunk meanwhile), and
+  // then says how many there are.
+  if (!total) total = r.page == 1 ? 0 : count_of(db, Sql().add("SELECT COUNT(*)").add(matching));
+  const std::int64_t pages = std::max<std::int64_t>(1, (*total + r.page_size - 1) / r.page_size);
 
   std::int64_t hidden_here = 0;
   if (f.visible_branches && stock_test(f) == StockTest::Positive) {
@@ -337,22 +353,9 @@ json list_products(Db& db, std::int64_t company_id, const ProductPageRequest& r)
     hidden_here = count_of(db, hidden);
   }
 
-  std::vector<std::int64_t> ids;
-  // A page past the end is empty rather than an error: the list may have shrunk meanwhile.
-  const std::int64_t pages = std::max<std::int64_t>(1, (total + r.page_size - 1) / r.page_size);
-  if (r.page <= pages) {
-    Sql page;
-    page.add("SELECT p.id").add(product_source(company_id, f));
-    if (r.sort == "category") page.add(" LEFT JOIN categories pcat ON pcat.id = p.category_id");
-    page.add(base).add(stock_condition(f)).add(order_by(f, r.sort));
-    page.add(" LIMIT ?", r.page_size).add(" OFFSET ?", (r.page - 1) * r.page_size);
-    Stmt s = page.prepare(db);
-    while (s.step()) ids.push_back(s.int_at(0));
-  }
-
   return json{
       {"items", load_product_records(db, company_id, ids)},
-      {"total", total},
+      {"total", *total},
       {"page", r.page},
       {"page_size", r.page_size},
       {"pages", pages},

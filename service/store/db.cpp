@@ -125,6 +125,11 @@ std::unique_ptr<Db> Db::open(const std::string& path) {
     }
   }
   db->exec("PRAGMA foreign_keys=ON");
+  // A large catalogue runs to tens of megabytes. Mapped, its pages are read from the system's
+  // cache, shared by every connection, rather than through a small private cache that a single
+  // list page would overflow, paying a read call per page.
+  db->exec("PRAGMA mmap_size=268435456");
+  db->exec("PRAGMA cache_size=-16384");
   register_sql_text_rules(raw);
   return db;
 }

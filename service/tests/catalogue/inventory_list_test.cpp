@@ -308,6 +308,17 @@ TEST_F(InventoryOrder, PagesReportTheirPlaceAndSize) {
   const auto beyond = svc_.get("/api/products?page=" + std::to_string((total + 99) / 100 + 1), owner_);
   ASSERT_EQ(beyond.status, 200);
   EXPECT_TRUE(beyond.body["items"].empty());
+  EXPECT_EQ(beyond.body["total"], total);
+  // A narrowed list counts in the pass that picks its page; past its end it still says how many.
+  const auto narrowed = svc_.get("/api/products?show=with_stock&page_size=1", owner_);
+  ASSERT_EQ(narrowed.status, 200);
+  const auto narrowed_total = narrowed.body["total"].get<std::int64_t>();
+  ASSERT_GT(narrowed_total, 1);
+  const auto narrowed_beyond =
+      svc_.get("/api/products?show=with_stock&page_size=1&page=" + std::to_string(narrowed_total + 1), owner_);
+  EXPECT_TRUE(narrowed_beyond.body["items"].empty());
+  EXPECT_EQ(narrowed_beyond.body["total"], narrowed_total);
+  EXPECT_EQ(narrowed_beyond.body["pages"], narrowed_total);
 }
 
 TEST(NaturalOrder, SpanishReadersOrder) {
