@@ -130,7 +130,7 @@ describe('a sale', () => {
 
 describe('time limits and one request at a time', () => {
   it('fails when the terminal does not acknowledge within 2 seconds', async () => {
-    const { link } = await linked({ silent: true });
+    const { link } = await linked({ silent: true, request: '0100' });
     fakeClock();
     const poll = link.poll();
     const settled = vi.fn();
@@ -210,7 +210,7 @@ describe('the administrative requests', () => {
 describe('finding the terminal', () => {
   it('connects again by itself to the allowed port whose terminal answers', async () => {
     const off = new SimulatedTerminal();
-    off.plan({ silent: true });
+    off.plan({ silent: true, request: '0100' });
     const on = new SimulatedTerminal();
     const offPort = simulatedPort(off);
     const onPort = simulatedPort(on);

@@ -35,8 +35,10 @@ const SALE_FIELDS = [
 
 export type SaleField = (typeof SALE_FIELDS)[number];
 
-/** How the next request goes. Unset fields: acknowledged at once, answered, approved. */
+/** How a request goes. Unset fields: acknowledged at once, answered, approved. */
 export interface Behaviour {
+  /** The function code of the request this applies to; a sale ("0200") when unset. */
+  request?: string;
   /** The sale's response code: 0 approves, 7 is cancelled on the keypad, 22 is the terminal's time-out. */
   responseCode?: number;
   /** States reported before the answer, each a code of "0900|{code}". */
@@ -49,6 +51,8 @@ export interface Behaviour {
   silent?: boolean;
   /** Acknowledges, then never answers. */
   noAnswer?: boolean;
+  /** Acknowledges, then answers once this settles: the test decides when the terminal is done. */
+  until?: Promise<unknown>;
   /** Fields of the sale answer that differ from the terminal's own. */
   answer?: Partial<Record<SaleField, string>>;
 }
@@ -112,7 +116,7 @@ export class SimulatedTerminal {
   private refusedCopies = 0;
   private refusedText = '';
 
-  /** How the following requests go, one behaviour each, in order. */
+  /** How the following requests go: each behaviour is used by the next request of its kind. */
   plan(...behaviours: Behaviour[]): void {
     this.plans.push(...behaviours);
   }
@@ -147,7 +151,7 @@ export class SimulatedTerminal {
     // A resent copy of a refused request keeps the behaviour of the first copy.
     const resent = this.refusedCopies > 0 && text === this.refusedText;
     if (!resent) this.refusedCopies = 0;
-    const behaviour = resent ? this.lastBehaviour : (this.plans.shift() ?? {});
+    const behaviour = resent ? this.lastBehaviour : this.takePlan(text.split('|')[0]);
     this.lastBehaviour = behaviour;
     if (behaviour.silent) return;
     if ((behaviour.refuseRequest ?? 0) > this.refusedCopies) {
@@ -160,9 +164,18 @@ export class SimulatedTerminal {
     this.later(() => {
       this.send([ACK]);
       if (behaviour.noAnswer) return;
-      const frames = this.answer(text, behaviour);
-      if (frames.length > 0) this.later(() => this.start(frames, behaviour.damagedAnswers ?? 0));
+      const answer = () => {
+        const frames = this.answer(text, behaviour);
+        if (frames.length > 0) this.later(() => this.start(frames, behaviour.damagedAnswers ?? 0));
+      };
+      if (behaviour.until) void behaviour.until.then(answer, answer);
+      else answer();
     });
+  }
+
+  private takePlan(code: string): Behaviour {
+    const index = this.plans.findIndex((plan) => (plan.request ?? '0200') === code);
+    return index < 0 ? {} : this.plans.splice(index, 1)[0];
   }
 
   /** The messages that answer a request, in the order sent. */
