@@ -9,6 +9,7 @@ import {
   formatDateTimeMedium,
   formatDateTimeNumeric,
   formatTime,
+  instantOfSantiagoClock,
   parseInstant,
   periodBounds,
   todayInSantiago,
@@ -123,5 +124,25 @@ describe('period bounds', () => {
     ['2026-12-15', 'hoy'],
   ])('refuses %s to %s', (from, to) => {
     expect(() => periodBounds(from, to)).toThrow(RangeError);
+  });
+});
+
+describe('a Santiago clock reading as an instant', () => {
+  it.each<[string, [number, number, number, number, number, number], string | null]>([
+    ['summer time, UTC−3', [2026, 3, 5, 14, 30, 0], '2026-03-05T17:30:00.000Z'],
+    ['winter time, UTC−4', [2026, 6, 15, 14, 30, 0], '2026-06-15T18:30:00.000Z'],
+    [
+      'the last minute before the clocks go back: the first 23:59',
+      [2026, 4, 4, 23, 59, 59],
+      '2026-04-05T02:59:59.000Z',
+    ],
+    ['the first minute after they went back', [2026, 4, 5, 0, 0, 0], '2026-04-05T04:00:00.000Z'],
+    ['the evening before the clocks go forward', [2026, 9, 5, 23, 59, 59], '2026-09-06T03:59:59.000Z'],
+    ['a skipped time lands in the hour after', [2026, 9, 6, 0, 30, 0], '2026-09-06T04:30:00.000Z'],
+    ['the first minute after they went forward', [2026, 9, 6, 1, 0, 0], '2026-09-06T04:00:00.000Z'],
+    ['no 31 April', [2026, 4, 31, 10, 0, 0], null],
+    ['no hour 24', [2026, 4, 30, 24, 0, 0], null],
+  ])('%s', (_name, [year, month, day, hour, minute, second], expected) => {
+    expect(instantOfSantiagoClock(year, month, day, hour, minute, second)?.toISOString() ?? null).toBe(expected);
   });
 });

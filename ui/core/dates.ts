@@ -196,3 +196,54 @@ export function periodBounds(from: string, to: string): PeriodBounds {
   if (from > to) throw new RangeError(`period starts (${from}) after it ends (${to})`);
   return { start: dayStart(from), endExclusive: dayStart(addDays(to, 1)) };
 }
+
+const wallSecondsFormat = new Intl.DateTimeFormat('en-US', {
+  timeZone: BUSINESS_TIME_ZONE,
+  year: 'numeric',
+  month: 'numeric',
+  day: 'numeric',
+  hour: 'numeric',
+  minute: 'numeric',
+  second: 'numeric',
+  hourCycle: 'h23',
+});
+
+/** What a Santiago clock shows at `instantMs`, written as if it were UTC, to the second. */
+function wallAsUtcMs(instantMs: number): number {
+  const parts: Record<string, number> = {};
+  for (const part of wallSecondsFormat.formatToParts(new Date(instantMs))) {
+    if (part.type !== 'literal') parts[part.type] = Number(part.value);
+  }
+  return Date.UTC(parts.year, parts.month - 1, parts.day, parts.hour % 24, parts.minute, parts.second);
+}
+
+/**
+ * The instant at which a clock in Santiago showed this date and time (month 1–12); null when no
+ * such date exists. When the clocks go back, the repeated hour is read as its first occurrence;
+ * a time skipped when they go forward is read on the old offset, so it lands in the hour after.
+ */
+export function instantOfSantiagoClock(
+  year: number,
+  month: number,
+  day: number,
+  hour: number,
+  minute: number,
+  second: number,
+): Date | null {
+  const wall = Date.UTC(year, month - 1, day, hour, minute, second);
+  const probe = new Date(wall);
+  const fits =
+    probe.getUTCFullYear() === year &&
+    probe.getUTCMonth() === month - 1 &&
+    probe.getUTCDate() === day &&
+    probe.getUTCHours() === hour &&
+    probe.getUTCMinutes() === minute &&
+    probe.getUTCSeconds() === second;
+  if (!fits) return null;
+  // The offsets a day either side cover both readings around a change of clocks.
+  const DAY = 24 * HOUR;
+  const before = wall - (wallAsUtcMs(wall - DAY) - (wall - DAY));
+  const after = wall - (wallAsUtcMs(wall + DAY) - (wall + DAY));
+  const matching = [before, after].filter((candidate) => wallAsUtcMs(candidate) === wall);
+  return new Date(matching.length > 0 ? Math.min(...matching) : before);
+}

@@ -1,5 +1,5 @@
 import { act, screen, waitFor, within } from '@testing-library/react';
-import { afterEach, describe, expect, it, onTestFinished, vi } from 'vitest';
+import { afterEach, describe, expect, it, vi } from 'vitest';
 import { withSalesService } from '../../test-render';
 import { MockProvider } from '../mockProvider';
 import { chooseProviderOnThisDevice, clearActiveProvider, currentProviderId } from '../registry';
@@ -97,32 +97,14 @@ describe('choosing how the counter charges', () => {
     expect(within(usb).getByRole('button', { name: 'Conectar terminal' })).toBeDisabled();
     const active = screen.getByRole('region', { name: 'Activo ahora' });
     expect(
-      await within(active).findByText(/versión — · El terminal Transbank por USB todavía no está disponible/),
+      await within(active).findByText(
+        'versión web-serial 1.0.0 · Este navegador no soporta Web Serial. Abre Quelmora en Chrome o Edge para cobrar con el terminal.',
+      ),
     ).toBeVisible();
     // Not ready: nothing to test-charge with.
     expect(
       within(screen.getByRole('region', { name: 'Cobro de prueba' })).getByRole('button', { name: 'Cobrar de prueba' }),
     ).toBeDisabled();
-  });
-
-  it('says why the USB terminal does not attach when the browser can reach serial ports', async () => {
-    // The real navigator with one more property: the rest of the page still reads it as usual.
-    Object.defineProperty(navigator, 'serial', { value: {}, configurable: true });
-    onTestFinished(() => {
-      delete (navigator as { serial?: unknown }).serial;
-    });
-    const { user } = await openPage(
-      ctx.server,
-      shop({ company: { pos_provider: 'transbank', transbank_pos_enabled: true } }),
-    );
-    const usb = screen.getByRole('region', { name: 'Cómo conectar el terminal Transbank en este PC' });
-    expect(within(usb).queryByText(/no soporta la conexión directa/)).toBeNull();
-    await user.click(within(usb).getByRole('button', { name: 'Conectar terminal' }));
-    expect(
-      await within(usb).findByText(
-        'No se pudo conectar al terminal: El terminal Transbank por USB todavía no está disponible en esta versión. Usa el modo manual.',
-      ),
-    ).toBeVisible();
   });
 
   it('turns the USB switch off for Mercado Pago and leaves the provider name alone', async () => {

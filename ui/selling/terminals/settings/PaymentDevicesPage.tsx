@@ -16,8 +16,10 @@ import { MercadoPagoSection } from './MercadoPagoSection';
 import { PaymentDevicesFooter } from './PaymentDevicesFooter';
 import type { PageActions } from './pageActions';
 import type { Notice } from './parts';
+import { TerminalLogSection } from './TerminalLogSection';
 import { TestChargeSection } from './TestChargeSection';
 import { TransbankCloudSection } from './TransbankCloudSection';
+import { TransbankFunctionsSection } from './TransbankFunctionsSection';
 import { TransbankUsbSection } from './TransbankUsbSection';
 import { TuuSection } from './TuuSection';
 import { TESTABLE_PROVIDERS } from './testCharge';
@@ -114,6 +116,7 @@ export function PaymentDevicesPage() {
   };
 
   const testable = active.id !== 'none' && TESTABLE_PROVIDERS.includes(active.id);
+  const usbReady = active.id === 'transbank' && active.info?.ready === true;
 
   return (
     <div className="paydev">
@@ -131,6 +134,8 @@ export function PaymentDevicesPage() {
 
       {active.id !== 'none' && <ActiveProviderSection active={active} />}
       {testable && <TestChargeSection info={active.info} />}
+      {usbReady && <TransbankFunctionsSection />}
+      {usbReady && <TerminalLogSection />}
 
       <ChargingChoicesSection
         chosen={chosen}

@@ -1,32 +1,18 @@
 // The USB Transbank terminal on this computer: the setup steps and the button that attaches it.
+// The browser's port chooser needs a click, so attaching the first time happens only here.
 import { useState } from 'react';
-import { createProvider } from '../providerFactory';
-import { currentProvider } from '../registry';
-import type { CardTerminalProvider } from '../types';
+import { webSerial } from '../transbank/port';
+import { connectFromSettings } from '../transbank/usbProvider';
 import { failureText } from './failureText';
 import type { PageActions } from './pageActions';
 import { type Notice, NoticeLine, Step } from './parts';
 
 export function hasWebSerial(): boolean {
-  return typeof navigator !== 'undefined' && 'serial' in navigator;
+  return webSerial() !== null;
 }
 
-function usbProvider(): CardTerminalProvider | null {
-  const active = currentProvider();
-  return active?.id === 'transbank' ? active : createProvider('transbank');
-}
-
-/**
- * Attaching the terminal: this version's USB provider opens no port yet, so the attempt ends with
- * the reason it gives for not being ready.
- */
-async function connectTerminal(): Promise<string | null> {
-  const provider = usbProvider();
-  if (!provider) return 'No se pudo conectar al terminal: no hay integración para este terminal.';
-  const info = await provider.getInfo();
-  if (info.ready) return null;
-  return `No se pudo conectar al terminal: ${info.notReadyReason || 'No listo'}`;
-}
+export const NOT_CONNECTED =
+  'No se pudo conectar al terminal. Revisa que esté encendido, conectado por USB y en "modo integrado", y elige el puerto "Ingenico" en el selector del navegador.';
 
 export function TransbankUsbSection({ page }: { page: PageActions }) {
   const serial = hasWebSerial();
@@ -36,8 +22,8 @@ export function TransbankUsbSection({ page }: { page: PageActions }) {
   const connect = async () => {
     setConnecting(true);
     try {
-      const failed = await connectTerminal();
-      setNotice(failed ? { kind: 'err', text: failed } : null);
+      const opened = await connectFromSettings();
+      setNotice(opened ? null : { kind: 'err', text: NOT_CONNECTED });
     } catch (error) {
       setNotice({ kind: 'err', text: `No se pudo conectar al terminal: ${failureText(error)}` });
     } finally {
