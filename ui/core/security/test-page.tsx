@@ -42,7 +42,7 @@ export function securityPageTest() {
     localStorage.setItem('quelmora.token', t.service.issue(state.owner));
     const user = userEvent.setup();
     const app = renderShell(path);
-    await screen.findByRole('heading', { name: 'Seguridad' });
+    await screen.findByRole('heading', { name: path.endsWith('revisar-huella') ? 'Revisar la huella' : 'Seguridad' });
     return { user, app };
   }
 
