@@ -117,6 +117,7 @@ describe('testing a credential', () => {
   });
 
   it('can be cancelled while the phone is asked, and removes nothing', async () => {
+    vi.spyOn(console, 'info').mockImplementation(() => undefined);
     offerFingerprint({
       get: (options) =>
         new Promise((_resolve, reject) => {
@@ -288,6 +289,7 @@ describe('registering a credential', () => {
   });
 
   it('does not ask again when the person cancelled', async () => {
+    vi.spyOn(console, 'info').mockImplementation(() => undefined);
     offerFingerprint({
       create: async () => {
         throw new DOMException('Cancelada', 'NotAllowedError');
