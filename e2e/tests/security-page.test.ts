@@ -43,8 +43,10 @@ describe("the owner's security page against the local service", () => {
     await form.getByLabel('Tu contraseña actual').fill(DEMO_PASSWORD);
     await expectAccessible(page, 'the recovery e-mail form');
     await form.getByLabel('Tu contraseña actual').press('Enter');
-    await recovery.getByText('Pendiente de confirmar').waitFor();
-    await recovery.getByText('daniela.personal@correo.cl').waitFor();
+    const recoveryState = recovery.getByTestId('recovery-state');
+    await recoveryState.getByText('Pendiente de confirmar').waitFor();
+    expect(await recoveryState.textContent()).toContain('daniela.personal@correo.cl');
+    await recovery.getByText('Te enviamos un enlace a daniela.personal@correo.cl', { exact: false }).waitFor();
     const approval = page.locator('#aprobacion-login');
     await approval.getByText('Paso previo:').waitFor();
 
@@ -55,7 +57,7 @@ describe("the owner's security page against the local service", () => {
     await page.goto(`${origin}${link.pathname}${link.search}`);
     await page.getByText('Correo confirmado').waitFor();
     await page.goto(`${origin}/configuracion/seguridad`);
-    await recovery.getByText('Verificado').waitFor();
+    await recoveryState.getByText('Verificado').waitFor();
     await approval.getByRole('button', { name: 'Activar aprobación' }).waitFor();
     await checklist.getByText('1 de 4 listos').waitFor();
 
@@ -78,7 +80,7 @@ describe("the owner's security page against the local service", () => {
 
     // This one goes on working.
     await page.reload();
-    await recovery.getByText('Verificado').waitFor();
+    await recoveryState.getByText('Verificado').waitFor();
     expect(await storedToken(page)).not.toBeNull();
   });
 });
