@@ -50,7 +50,11 @@ export interface Suite {
   readonly service: RunningService;
   readonly browser: Browser;
   /** A fresh browser profile (its own storage), as another device would be; closed after each test. */
-  device(options?: { viewport?: { width: number; height: number } }): Promise<{ context: BrowserContext; page: Page }>;
+  device(options?: {
+    viewport?: { width: number; height: number };
+    /** Another browser or system, as a second device of the same person would show itself. */
+    userAgent?: string;
+  }): Promise<{ context: BrowserContext; page: Page }>;
 }
 
 /**
@@ -91,9 +95,10 @@ export function useServiceAndBrowser(options: { seed?: 'demo' | 'none' } = {}): 
     get browser() {
       return started(browser, 'the browser');
     },
-    async device({ viewport = { width: 1400, height: 900 } } = {}) {
+    async device({ viewport = { width: 1400, height: 900 }, userAgent } = {}) {
       const context = await started(browser, 'the browser').newContext({
         viewport,
+        ...(userAgent ? { userAgent } : {}),
       });
       contexts.push(context);
       const page = await context.newPage();

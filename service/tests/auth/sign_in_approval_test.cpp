@@ -204,5 +204,46 @@ TEST_F(PhoneApproval, UsersWithoutApprovalSignInDirectly) {
   EXPECT_FALSE(answer.body.contains("requires_mobile_approval"));
 }
 
+// The page offers the switch only with a confirmed recovery address; the service refuses it
+// otherwise too, since a lost phone would then lock the owner out for good.
+TEST_F(PhoneApproval, SignInApprovalTurnsOnOnlyWithAConfirmedRecoveryAddressAndThePassword) {
+  const std::string owner = svc_.login("duena@tienda-demo.cl");
+  const auto enable = [&](const char* password) {
+    return svc_.post("/api/screen-lock/login-approval/enable", {{"current_password", password}}, owner);
+  };
+  const auto approval_on = [&] {
+    return svc_.get("/api/screen-lock/status", owner).body["require_mobile_login_approval"].get<bool>();
+  };
+
+  const auto no_address = enable("Demo2026!");
+  EXPECT_EQ(no_address.status, 409) << no_address.body;
+  EXPECT_EQ(no_address.body["detail"], "Primero configura y confirma tu correo de recuperación.");
+  EXPECT_FALSE(approval_on());
+
+  const std::string address = "daniela.personal@correo.cl";
+  ASSERT_EQ(svc_.post("/api/auth/recovery/set-email", {{"email", address}, {"current_password", "Demo2026!"}}, owner)
+                .status,
+            200);
+  // Saved but not confirmed yet.
+  EXPECT_EQ(enable("Demo2026!").status, 409);
+  EXPECT_FALSE(approval_on());
+
+  const std::string confirm = token_in_link(svc_.last_message(address)["link"]);
+  ASSERT_EQ(svc_.post("/api/auth/recovery/confirm", {{"token", confirm}}).status, 200);
+  EXPECT_EQ(enable("otra-clave").status, 401);
+  EXPECT_FALSE(approval_on());
+  const auto enabled = enable("Demo2026!");
+  ASSERT_EQ(enabled.status, 200) << enabled.body;
+  EXPECT_TRUE(approval_on());
+
+  const auto off_wrong =
+      svc_.post("/api/screen-lock/login-approval/disable", {{"current_password", "otra-clave"}}, owner);
+  EXPECT_EQ(off_wrong.status, 401);
+  EXPECT_TRUE(approval_on());
+  ASSERT_EQ(svc_.post("/api/screen-lock/login-approval/disable", {{"current_password", "Demo2026!"}}, owner).status,
+            200);
+  EXPECT_FALSE(approval_on());
+}
+
 }  // namespace
 }  // namespace quelmora::service::testing

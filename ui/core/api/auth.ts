@@ -199,3 +199,8 @@ export function recoveryLogin(token: string): Promise<SignedInAnswer> {
 export function confirmRecoveryEmail(token: string): Promise<void> {
   return publicApi.post<void>('/auth/recovery/confirm', { token });
 }
+
+/** Saves the personal address that recovers the account and sends it a confirmation link. */
+export function setRecoveryEmail(email: string, currentPassword: string): Promise<{ message?: string }> {
+  return api.post<{ message?: string }>('/auth/recovery/set-email', { email, current_password: currentPassword });
+}

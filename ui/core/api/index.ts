@@ -27,6 +27,7 @@ export { buildQuery, pathSegment, type QueryValue } from './query';
 export { api, publicApi, publicRequest, type RequestOptions } from './request';
 export * from './screenLock';
 export { resetSessionEndedNotice, type SessionEndedHandler, setSessionEndedHandler } from './sessionSignal';
+export * from './sessions';
 export { isMobileApprovalRequired } from './signIn';
 export { TIMEOUT_MS } from './timeouts';
 export { readSessionToken, TOKEN_STORAGE_KEY } from './token';

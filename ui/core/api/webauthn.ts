@@ -71,3 +71,40 @@ export function renameWebauthnCredential(id: number | string, deviceName: string
 export function deleteWebauthnCredential(id: number | string): Promise<void> {
   return api.delete<void>(`/webauthn/credentials/${pathSegment(id)}`, WEBAUTHN);
 }
+
+/**
+ * A test signs with one credential only; while it replaces another, the old one's id is sent so the
+ * service can tie the successful test to that replacement.
+ */
+export function webauthnCredentialTestOptions(
+  id: number | string,
+  replacementForId?: number | string,
+): Promise<Partial<WebauthnRequestOptionsAnswer> & Record<string, unknown>> {
+  const body = replacementForId === undefined ? {} : { replacement_for_id: replacementForId };
+  return api.post(`/webauthn/credentials/${pathSegment(id)}/test/options`, body, WEBAUTHN);
+}
+
+export function webauthnCredentialTestVerify(
+  id: number | string,
+  credential: unknown,
+  ceremonyId: string,
+): Promise<void> {
+  return api.post<void>(
+    `/webauthn/credentials/${pathSegment(id)}/test/verify`,
+    { credential, ceremony_id: ceremonyId },
+    WEBAUTHN,
+  );
+}
+
+/** Retires the old credential; the proof is the ceremony of the new one's passing test. */
+export function replaceWebauthnCredential(
+  oldId: number | string,
+  newId: number | string,
+  ceremonyId: string,
+): Promise<void> {
+  return api.post<void>(
+    `/webauthn/credentials/${pathSegment(oldId)}/replace`,
+    { new_credential_id: newId, ceremony_id: ceremonyId },
+    WEBAUTHN,
+  );
+}

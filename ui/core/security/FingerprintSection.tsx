@@ -1,68 +1,41 @@
-import type { PublicKeyCredentialCreationOptionsJSON } from '@simplewebauthn/browser';
-import { type FormEvent, forwardRef, useCallback, useEffect, useId, useRef, useState } from 'react';
+// "Huella / Face ID": the owner's fingerprint credentials. One action runs at a time and the list
+// is read again after each. A replacement retires the old credential only once the new one passed
+// a test within that replacement; an answer that arrives after its action was superseded (the
+// replacement ended or started over, the page closed) changes nothing.
+import { forwardRef, useCallback, useEffect, useRef, useState } from 'react';
+import { Link } from 'react-router';
 import {
   deleteWebauthnCredential,
   getWebauthnCredentials,
   renameWebauthnCredential,
+  replaceWebauthnCredential,
   type WebauthnCredential,
-  webauthnRegisterOptions,
-  webauthnRegisterVerify,
 } from '../api/webauthn';
 import { useMounted } from '../auth/useMounted';
-import { formatDateTimeMedium } from '../dates';
-import { isFingerprintOffered, runRegistrationCeremony, WebauthnCeremonyError } from '../session/webauthn';
+import { cancelCeremony, isCeremonyRunning, isFingerprintOffered } from '../session/webauthn';
+import { CredentialRow } from './CredentialRow';
+import {
+  TEST_CANCELLED,
+  TEST_FAILED,
+  TEST_NO_CEREMONY,
+  TEST_PROGRESS_TEXT,
+  type TestProgress,
+  testCredential,
+} from './credentialTest';
+import { ReplacementPanel } from './ReplacementPanel';
+import { type RegisterOutcome, registerCredential } from './registerCredential';
+import {
+  type CredentialId,
+  canRetire,
+  isReplacementTest,
+  nextReplacement,
+  type Replacement,
+  type ReplacementEvent,
+} from './replacement';
 
 const CHANGE_FAILED = 'No pudimos confirmar el cambio. Actualiza la lista y vuelve a intentarlo.';
 const RELOAD_FAILED = 'No pudimos actualizar la lista. Actualízala antes de registrar otra credencial.';
 const UNSUPPORTED = 'El acceso con huella no está disponible en este navegador.';
-
-type RegisterOutcome =
-  { kind: 'ok'; id: number | string } | { kind: 'cancelled' } | { kind: 'unsupported' } | { kind: 'error' };
-
-/** A name the owner recognises in the list until they choose one. */
-function deviceName(): string {
-  const agent = typeof navigator === 'undefined' ? '' : navigator.userAgent;
-  if (/iPhone/.test(agent)) return 'iPhone';
-  if (/iPad/.test(agent)) return 'iPad';
-  if (/Android/.test(agent)) return 'Android';
-  if (/Windows/.test(agent)) return 'Windows';
-  if (/Mac OS X|Macintosh/.test(agent)) return 'Mac';
-  if (/Linux/.test(agent)) return 'Linux';
-  return 'Este dispositivo';
-}
-
-/**
- * Options, the ceremony, the check on the service. A platform that refuses a passkey is asked once
- * more for a credential kept by the service instead.
- */
-async function registerCredential(): Promise<RegisterOutcome> {
-  if (!(await isFingerprintOffered())) return { kind: 'unsupported' };
-  for (const residentKey of ['preferred', 'discouraged'] as const) {
-    let options: Awaited<ReturnType<typeof webauthnRegisterOptions>>;
-    try {
-      options = await webauthnRegisterOptions(residentKey);
-    } catch {
-      return { kind: 'error' };
-    }
-    const { ceremony_id, ...creation } = options;
-    let credential: unknown;
-    try {
-      credential = await runRegistrationCeremony(creation as unknown as PublicKeyCredentialCreationOptionsJSON);
-    } catch (e) {
-      const kind = e instanceof WebauthnCeremonyError ? e.kind : 'failed';
-      if (kind === 'cancelled' || kind === 'not-completed' || kind === 'superseded') return { kind: 'cancelled' };
-      if (kind === 'gave-up' || residentKey === 'discouraged') return { kind: 'error' };
-      continue;
-    }
-    try {
-      const answer = await webauthnRegisterVerify(credential, deviceName(), ceremony_id);
-      return { kind: 'ok', id: answer.credential_id };
-    } catch {
-      return { kind: 'error' };
-    }
-  }
-  return { kind: 'error' };
-}
 
 const REGISTER_MESSAGES: Record<RegisterOutcome['kind'], string> = {
   ok: 'Credencial registrada. Ahora prueba solo la nueva.',
@@ -71,18 +44,33 @@ const REGISTER_MESSAGES: Record<RegisterOutcome['kind'], string> = {
   error: 'No pudimos confirmar el registro. Actualiza la lista antes de registrar otra credencial.',
 };
 
-type Busy = { kind: 'register' } | { kind: 'rename' | 'delete'; id: number | string } | { kind: 'reload' } | null;
+type Notice = { kind: 'ok' | 'err' | 'info'; text: string };
 
-/** "Huella / Face ID": the owner's fingerprint credentials, one action at a time. */
+type Busy =
+  | { kind: 'register' | 'reload' | 'retire' }
+  | { kind: 'rename' | 'delete'; id: CredentialId }
+  | { kind: 'test'; id: CredentialId; progress: TestProgress | null }
+  | null;
+
+/** What an action leaves: a notice to show and a step of the replacement, if any. */
+interface Outcome {
+  notice: Notice | null;
+  event?: ReplacementEvent;
+}
+
 export const FingerprintSection = forwardRef<HTMLElement>(function FingerprintSection(_props, ref) {
   const mounted = useMounted();
   const [offered, setOffered] = useState<boolean | null>(null);
   const [credentials, setCredentials] = useState<WebauthnCredential[] | null>(null);
   const [busy, setBusy] = useState<Busy>(null);
-  const [notice, setNotice] = useState<{ kind: 'ok' | 'err'; text: string } | null>(null);
-  const [editing, setEditing] = useState<number | string | null>(null);
-  const [confirmingDelete, setConfirmingDelete] = useState<number | string | null>(null);
+  const [notice, setNotice] = useState<Notice | null>(null);
+  const [editing, setEditing] = useState<CredentialId | null>(null);
+  const [confirmingDelete, setConfirmingDelete] = useState<CredentialId | null>(null);
+  const [replacement, setReplacement] = useState<Replacement | null>(null);
   const running = useRef(false);
+  // Bumped whenever the replacement ends or starts over: answers of an older generation are dropped.
+  const generation = useRef(0);
+  const ownCeremony = useRef(false);
 
   const reload = useCallback(async (): Promise<boolean> => {
     try {
@@ -102,44 +90,138 @@ export const FingerprintSection = forwardRef<HTMLElement>(function FingerprintSe
     });
   }, [reload, mounted]);
 
+  // Leaving the page stops a ceremony this section started.
+  useEffect(
+    () => () => {
+      generation.current += 1;
+      if (ownCeremony.current && isCeremonyRunning()) cancelCeremony();
+    },
+    [],
+  );
+
+  function change(event: ReplacementEvent) {
+    if (event.type === 'choose-old' || event.type === 'finish') generation.current += 1;
+    setReplacement((state) => nextReplacement(state, event));
+  }
+
   /** Runs one action at a time; the list is read again after it, whatever its outcome. */
-  async function run(next: Exclude<Busy, null>, action: () => Promise<{ kind: 'ok' | 'err'; text: string } | null>) {
+  async function run(next: Exclude<Busy, null>, action: () => Promise<Outcome>) {
     if (running.current) return;
     running.current = true;
+    const mine = generation.current;
     setBusy(next);
     setNotice(null);
-    let outcome: { kind: 'ok' | 'err'; text: string } | null;
+    let outcome: Outcome;
     try {
       outcome = await action();
     } catch {
-      outcome = { kind: 'err', text: CHANGE_FAILED };
+      outcome = { notice: { kind: 'err', text: CHANGE_FAILED } };
     }
     const reloaded = await reload();
     running.current = false;
     if (!mounted.current) return;
     setBusy(null);
-    if (reloaded || outcome?.kind === 'err') setNotice(outcome);
+    if (mine !== generation.current) return;
+    if (outcome.event) change(outcome.event);
+    if (reloaded || outcome.notice?.kind === 'err') setNotice(outcome.notice);
   }
 
-  const register = () =>
+  const register = (inReplacement: boolean) =>
     run({ kind: 'register' }, async () => {
-      const outcome = await registerCredential();
-      return { kind: outcome.kind === 'ok' ? 'ok' : 'err', text: REGISTER_MESSAGES[outcome.kind] };
+      ownCeremony.current = true;
+      const result = await registerCredential();
+      ownCeremony.current = false;
+      return {
+        notice: { kind: result.kind === 'ok' ? 'ok' : 'err', text: REGISTER_MESSAGES[result.kind] },
+        event: result.kind === 'ok' && inReplacement ? { type: 'registered', id: result.id } : undefined,
+      };
     });
 
-  const rename = (id: number | string, name: string) =>
+  const test = (id: CredentialId) => {
+    const forReplacement = isReplacementTest(replacement, id);
+    const oldId = forReplacement ? replacement?.oldId : undefined;
+    return run({ kind: 'test', id, progress: null }, async () => {
+      ownCeremony.current = true;
+      const result = await testCredential(id, oldId, (progress) => {
+        if (mounted.current) setBusy({ kind: 'test', id, progress });
+      });
+      ownCeremony.current = false;
+      switch (result.kind) {
+        case 'ok':
+          return forReplacement
+            ? {
+                notice: {
+                  kind: 'ok',
+                  text: 'La nueva credencial fue validada por Quelmora. Puedes retirar la anterior.',
+                },
+                event: { type: 'tested', id, ceremonyId: result.ceremonyId },
+              }
+            : {
+                notice: {
+                  kind: 'ok',
+                  text: 'Credencial validada por Quelmora. Se actualizó su último uso verificado.',
+                },
+              };
+        case 'cancelled':
+          return { notice: { kind: 'info', text: TEST_CANCELLED } };
+        case 'no-ceremony':
+          return { notice: { kind: 'err', text: TEST_NO_CEREMONY } };
+        default:
+          return { notice: { kind: 'err', text: TEST_FAILED } };
+      }
+    });
+  };
+
+  const retire = () => {
+    if (!canRetire(replacement)) return;
+    const { oldId, newId, proof } = replacement;
+    return run({ kind: 'retire' }, async () => {
+      try {
+        await replaceWebauthnCredential(oldId, newId, proof);
+      } catch {
+        return {
+          notice: {
+            kind: 'err',
+            text: 'No pudimos confirmar la retirada. Actualiza la lista; si la anterior sigue ahí, prueba la nueva otra vez.',
+          },
+          event: { type: 'retire-failed' },
+        };
+      }
+      return {
+        notice: { kind: 'ok', text: 'Reemplazo completado. Retiramos únicamente la credencial anterior que elegiste.' },
+        event: { type: 'finish' },
+      };
+    });
+  };
+
+  const rename = (id: CredentialId, name: string) =>
     run({ kind: 'rename', id }, async () => {
       await renameWebauthnCredential(id, name);
       if (mounted.current) setEditing(null);
-      return null;
+      return { notice: null };
     });
 
-  const remove = (id: number | string) =>
+  const remove = (id: CredentialId) =>
     run({ kind: 'delete', id }, async () => {
       await deleteWebauthnCredential(id);
       if (mounted.current) setConfirmingDelete(null);
-      return null;
+      return { notice: null };
     });
+
+  function finish() {
+    // Ending the replacement supersedes whatever step of it was running.
+    if (busy?.kind === 'test' || busy?.kind === 'register') cancelCeremony();
+    change({ type: 'finish' });
+  }
+
+  const canCeremony = offered === true;
+  const isBusy = busy !== null;
+  const roleOf = (id: CredentialId): 'old' | 'new' | null => {
+    if (!replacement) return null;
+    if (String(replacement.oldId) === String(id)) return 'old';
+    if (replacement.newId !== null && String(replacement.newId) === String(id)) return 'new';
+    return null;
+  };
 
   return (
     <section
@@ -149,7 +231,7 @@ export const FingerprintSection = forwardRef<HTMLElement>(function FingerprintSe
       className="security-section security-section--target"
       aria-labelledby="huella-title"
     >
-      <h3 id="huella-title">Huella / Face ID</h3>
+      <h4 id="huella-title">Huella / Face ID</h4>
       <p>
         Administra tus credenciales de acceso. Puedes ponerles un nombre que reconozcas, como «Mi celular», y probarlas
         antes de reemplazarlas.
@@ -163,22 +245,32 @@ export const FingerprintSection = forwardRef<HTMLElement>(function FingerprintSe
         <button
           type="button"
           className="security-button"
-          disabled={busy !== null || offered !== true}
-          onClick={() => void register()}
+          disabled={isBusy || !canCeremony}
+          onClick={() => void register(false)}
         >
-          {busy?.kind === 'register' ? 'Registrando…' : 'Registrar nueva credencial'}
+          Registrar nueva credencial
         </button>
         <button
           type="button"
           className="security-button security-button--secondary"
-          disabled={busy !== null}
-          onClick={() => void run({ kind: 'reload' }, async () => null)}
+          disabled={isBusy}
+          onClick={() => void run({ kind: 'reload' }, async () => ({ notice: null }))}
         >
           Actualizar lista
         </button>
       </div>
+      {busy?.kind === 'test' && busy.progress !== null && (
+        <div className="security-note security-note--info" role="status">
+          <p>{TEST_PROGRESS_TEXT[busy.progress]}</p>
+          {busy.progress === 'waiting' && (
+            <button type="button" className="security-button security-button--secondary" onClick={cancelCeremony}>
+              Cancelar prueba
+            </button>
+          )}
+        </div>
+      )}
       {notice && (
-        <p className={`security-note security-note--${notice.kind === 'ok' ? 'ok' : 'err'}`} role="status">
+        <p className={`security-note security-note--${notice.kind}`} role="status">
           {notice.text}
         </p>
       )}
@@ -189,113 +281,60 @@ export const FingerprintSection = forwardRef<HTMLElement>(function FingerprintSe
       ) : (
         <ul className="security-credentials">
           {credentials.map((credential) => (
-            <li key={credential.id} className="security-credential">
-              <p className="security-credential__name">
-                {credential.device_name || 'Credencial sin nombre'}{' '}
-                <span className="security-hint">#{credential.id}</span>
-              </p>
-              <p className="security-hint">Registro: {formatDateTimeMedium(credential.created_at)}</p>
-              <p className="security-hint">
-                {credential.last_used_at
-                  ? `Último uso verificado: ${formatDateTimeMedium(credential.last_used_at)}`
-                  : 'Sin uso verificado'}
-              </p>
-              {editing === credential.id ? (
-                <RenameForm
-                  initial={credential.device_name ?? ''}
-                  busy={busy !== null}
-                  onSave={(name) => void rename(credential.id, name)}
-                  onCancel={() => setEditing(null)}
-                />
-              ) : confirmingDelete === credential.id ? (
-                <div className="security-confirm">
-                  <p>
-                    ¿Eliminar esta credencial de Quelmora? Ya no servirá para entrar aquí. Conservas tus métodos de
-                    respaldo.
-                  </p>
-                  <div className="security-actions">
-                    <button
-                      type="button"
-                      className="security-button security-button--danger"
-                      disabled={busy !== null}
-                      onClick={() => void remove(credential.id)}
-                    >
-                      Confirmar eliminación
-                    </button>
-                    <button
-                      type="button"
-                      className="security-button security-button--secondary"
-                      onClick={() => setConfirmingDelete(null)}
-                    >
-                      Conservar
-                    </button>
-                  </div>
-                </div>
-              ) : (
-                <div className="security-actions">
-                  <button
-                    type="button"
-                    className="security-button security-button--secondary"
-                    disabled={busy !== null}
-                    onClick={() => {
-                      setConfirmingDelete(null);
-                      setEditing(credential.id);
-                    }}
-                  >
-                    Editar nombre
-                  </button>
-                  <button
-                    type="button"
-                    className="security-button security-button--secondary"
-                    disabled={busy !== null}
-                    onClick={() => {
-                      setEditing(null);
-                      setConfirmingDelete(credential.id);
-                    }}
-                  >
-                    Eliminar
-                  </button>
-                </div>
-              )}
-            </li>
+            <CredentialRow
+              key={credential.id}
+              credential={credential}
+              busy={isBusy}
+              offered={canCeremony}
+              replacing={replacement !== null}
+              role={roleOf(credential.id)}
+              editing={editing === credential.id}
+              confirmingDelete={confirmingDelete === credential.id}
+              onTest={() => void test(credential.id)}
+              onReplace={() => {
+                setNotice(null);
+                setConfirmingDelete(null);
+                change({ type: 'choose-old', id: credential.id });
+              }}
+              onUseAsReplacement={() => {
+                change({ type: 'use-as-new', id: credential.id });
+                setNotice({
+                  kind: 'info',
+                  text: 'Elegiste una credencial de la lista. Prueba solo esa antes de retirar la anterior.',
+                });
+              }}
+              onEdit={(on) => {
+                setConfirmingDelete(null);
+                setEditing(on ? credential.id : null);
+              }}
+              onRename={(name) => void rename(credential.id, name)}
+              onConfirmDelete={(on) => {
+                setEditing(null);
+                setConfirmingDelete(on ? credential.id : null);
+              }}
+              onDelete={() => void remove(credential.id)}
+            />
           ))}
         </ul>
       )}
+      {replacement && credentials && (
+        <ReplacementPanel
+          replacement={replacement}
+          credentials={credentials}
+          busy={isBusy}
+          offered={canCeremony}
+          retiring={busy?.kind === 'retire'}
+          onRegister={() => void register(true)}
+          onTestNew={() => replacement.newId !== null && void test(replacement.newId)}
+          onRetire={() => void retire()}
+          onFinish={finish}
+        />
+      )}
+      <p className="security-hint">
+        Si la huella no funciona en un dispositivo,{' '}
+        <Link to="/configuracion/seguridad/revisar-huella">abre las pruebas de diagnóstico</Link> en ese mismo
+        dispositivo.
+      </p>
     </section>
   );
 });
-
-function RenameForm({
-  initial,
-  busy,
-  onSave,
-  onCancel,
-}: {
-  initial: string;
-  busy: boolean;
-  onSave: (name: string) => void;
-  onCancel: () => void;
-}) {
-  const id = useId();
-  const [name, setName] = useState(initial);
-  function submit(event: FormEvent) {
-    event.preventDefault();
-    if (name.trim() !== '') onSave(name.trim());
-  }
-  return (
-    <form className="security-form" onSubmit={submit}>
-      <div className="security-field">
-        <label htmlFor={id}>Nombre de esta credencial</label>
-        <input id={id} required maxLength={120} value={name} onChange={(event) => setName(event.target.value)} />
-      </div>
-      <div className="security-actions">
-        <button type="submit" className="security-button" disabled={busy || name.trim() === ''}>
-          Guardar nombre
-        </button>
-        <button type="button" className="security-button security-button--secondary" onClick={onCancel}>
-          Cancelar
-        </button>
-      </div>
-    </form>
-  );
-}

@@ -1,44 +1,21 @@
-import { type FormEvent, type ReactNode, useEffect, useId, useState } from 'react';
-import type { ScreenLockMethod, SecurityOverview } from '../api/screenLock';
+import { type FormEvent, useId, useState } from 'react';
+import type { ScreenLockMethod } from '../api/screenLock';
 import { disableScreenLock, setUpMobileUnlock, setUpPin } from '../api/screenLock';
 import { useMounted } from '../auth/useMounted';
 import { PinField } from '../lock/PinField';
 import { errorMessage } from '../session/errorMessage';
+import {
+  FormError,
+  FormShell,
+  PasswordField,
+  PhoneNotice,
+  type PhoneState,
+  useAcceptance,
+  WarningBox,
+} from './formParts';
 import { LOCK_TIMEOUT_OPTIONS, pinFormProblem, presetTimeout } from './lockTimeouts';
 
-/** What the page knows about the owner's phone, for the notices of the phone forms. */
-export type PhoneState =
-  { kind: 'connected'; label: string } | { kind: 'missing' } | { kind: 'unknown'; stale: boolean };
-
-export function phoneState(overview: SecurityOverview | null, stale: boolean): PhoneState {
-  if (overview === null) return { kind: 'unknown', stale: false };
-  if (stale) return { kind: 'unknown', stale: true };
-  if (overview.mobile_session) return { kind: 'connected', label: overview.mobile_session_label || 'celular' };
-  return { kind: 'missing' };
-}
-
-function PasswordField({ value, onChange, hint }: { value: string; onChange: (v: string) => void; hint?: string }) {
-  const id = useId();
-  const hintId = useId();
-  return (
-    <div className="security-field">
-      <label htmlFor={id}>Tu contraseña actual</label>
-      <input
-        id={id}
-        type="password"
-        autoComplete="current-password"
-        value={value}
-        aria-describedby={hint ? hintId : undefined}
-        onChange={(event) => onChange(event.target.value)}
-      />
-      {hint && (
-        <p id={hintId} className="security-hint">
-          {hint}
-        </p>
-      )}
-    </div>
-  );
-}
+export { type PhoneState, phoneState } from './formParts';
 
 function TimeoutField({ value, onChange }: { value: number; onChange: (minutes: number) => void }) {
   const id = useId();
@@ -53,33 +30,6 @@ function TimeoutField({ value, onChange }: { value: number; onChange: (minutes: 
         ))}
       </select>
     </div>
-  );
-}
-
-function FormError({ message }: { message: string | null }) {
-  if (!message) return null;
-  return (
-    <p className="security-error" role="alert">
-      {message}
-    </p>
-  );
-}
-
-function FormShell({
-  title,
-  children,
-  onSubmit,
-}: {
-  title: string;
-  children: ReactNode;
-  onSubmit: (e: FormEvent) => void;
-}) {
-  const titleId = useId();
-  return (
-    <form className="security-form" aria-labelledby={titleId} onSubmit={onSubmit}>
-      <h4 id={titleId}>{title}</h4>
-      {children}
-    </form>
   );
 }
 
@@ -154,56 +104,6 @@ export function PinForm({ method, timeoutMinutes, onDone, onCancel }: LockFormPr
   );
 }
 
-export function PhoneNotice({
-  phone,
-  connectedText,
-  onRecheck,
-  rechecking,
-}: {
-  phone: PhoneState;
-  connectedText: (label: string) => string;
-  onRecheck: () => void;
-  rechecking: boolean;
-}) {
-  if (phone.kind === 'connected')
-    return <p className="security-note security-note--ok">{connectedText(phone.label)}</p>;
-  if (phone.kind === 'missing') {
-    return (
-      <div className="security-note security-note--warn">
-        <p>
-          <strong>Falta un paso:</strong> abre Quelmora en el navegador de tu celular y entra con tu correo y
-          contraseña.
-        </p>
-        <button
-          type="button"
-          className="security-button security-button--secondary"
-          disabled={rechecking}
-          onClick={onRecheck}
-        >
-          Ya entré en mi celular — revisar de nuevo
-        </button>
-      </div>
-    );
-  }
-  return (
-    <div className="security-note security-note--warn">
-      <p>
-        {phone.stale
-          ? 'No pudimos actualizar el estado de tu celular — lo que sabemos puede estar desactualizado.'
-          : 'No pudimos comprobar si tu celular está conectado.'}
-      </p>
-      <button
-        type="button"
-        className="security-button security-button--secondary"
-        disabled={rechecking}
-        onClick={onRecheck}
-      >
-        Reintentar
-      </button>
-    </div>
-  );
-}
-
 /** "Activar aprobación desde el celular". */
 export function MobileForm({
   method,
@@ -215,19 +115,13 @@ export function MobileForm({
   rechecking,
 }: LockFormProps & { phone: PhoneState; onRecheck: () => void; rechecking: boolean }) {
   const mounted = useMounted();
-  const checkId = useId();
   const [timeout, setTimeoutMinutes] = useState(() => presetTimeout(timeoutMinutes));
   const [password, setPassword] = useState('');
-  const [accepted, setAccepted] = useState(false);
+  const [accepted, setAccepted] = useAcceptance(phone);
   const [busy, setBusy] = useState(false);
   const [error, setError] = useState<string | null>(null);
   const needsPassword = method !== null;
   const connected = phone.kind === 'connected';
-
-  // A box ticked for one phone state says nothing about the next one.
-  const phoneKey = `${phone.kind}:${phone.kind === 'unknown' ? phone.stale : ''}`;
-  // biome-ignore lint/correctness/useExhaustiveDependencies: cleared on each change of the phone's state
-  useEffect(() => setAccepted(false), [phoneKey]);
 
   async function submit(event: FormEvent) {
     event.preventDefault();
@@ -267,13 +161,10 @@ export function MobileForm({
         rechecking={rechecking}
       />
       {!connected && (
-        <div className="security-check">
-          <input id={checkId} type="checkbox" checked={accepted} onChange={(e) => setAccepted(e.target.checked)} />
-          <label htmlFor={checkId}>
-            Entiendo que sin celular conectado la pantalla puede quedar bloqueada sin cómo abrirla, y quiero activar
-            igual.
-          </label>
-        </div>
+        <WarningBox checked={accepted} onChange={setAccepted}>
+          Entiendo que sin celular conectado la pantalla puede quedar bloqueada sin cómo abrirla, y quiero activar
+          igual.
+        </WarningBox>
       )}
       <TimeoutField value={timeout} onChange={setTimeoutMinutes} />
       {needsPassword && <PasswordField value={password} onChange={setPassword} />}

@@ -200,7 +200,8 @@ describe('the screen lock settings', () => {
   it('says so when the lock status cannot be loaded', async () => {
     t.server.route('GET', '/api/screen-lock/status', { status: 500 });
     await openPage();
-    expect(await screen.findByText('No se pudo cargar el estado del bloqueo.')).toBeInTheDocument();
+    const lockGroup = await screen.findByRole('region', { name: 'Bloqueo de pantalla' });
+    expect(await within(lockGroup).findByText('No se pudo cargar el estado del bloqueo.')).toBeInTheDocument();
   });
 });
 

@@ -1,43 +1,50 @@
 // "/configuracion/seguridad": how the owner's account is protected. The lock's status and the
-// account's overview are read on opening, and again after every change and whenever the window
-// comes back into focus, since the owner often sets the phone up in between.
-import { useCallback, useEffect, useRef, useState } from 'react';
+// account's overview are read on opening; the overview and the session are read again after every
+// change and whenever the window comes back into focus, since the owner often sets the phone up in
+// between. A failed load of one part never blocks the others.
+import { type ReactNode, useCallback, useEffect, useRef, useState } from 'react';
 import { useLocation } from 'react-router';
-import {
-  getScreenLockStatus,
-  getSecurityOverview,
-  type ScreenLockStatus,
-  type SecurityOverview,
-} from '../api/screenLock';
+import { getScreenLockStatus, type ScreenLockStatus } from '../api/screenLock';
 import { useMounted } from '../auth/useMounted';
 import { useSession } from '../session/SessionProvider';
+import { Checklist } from './Checklist';
 import { FingerprintSection } from './FingerprintSection';
-import { phoneState } from './LockForms';
+import { phoneState } from './formParts';
+import { type ApprovalForm, LoginApprovalSection } from './LoginApprovalSection';
+import { NotificationsSection } from './NotificationsSection';
+import { RecoveryEmailSection } from './RecoveryEmailSection';
 import { type LockForm, ScreenLockSection } from './ScreenLockSection';
+import { SessionsSection } from './SessionsSection';
+import { SupportSection } from './SupportSection';
+import { showSection } from './sectionTarget';
+import { useSecurityOverview } from './useSecurityOverview';
 import './security.css';
 
-/** How long a section reached by a link stays outlined. */
-export const TARGET_OUTLINE_MS = 2_000;
+/** The action form open on the page; at most one at a time. */
+type PageForm = LockForm | ApprovalForm;
 
-function prefersReducedMotion(): boolean {
-  try {
-    return window.matchMedia('(prefers-reduced-motion: reduce)').matches;
-  } catch {
-    return false;
-  }
+function Group({ id, title, lead, children }: { id: string; title: string; lead?: string; children: ReactNode }) {
+  return (
+    <section className="security-group" aria-labelledby={id}>
+      <h3 id={id} className="security-group__title">
+        {title}
+      </h3>
+      {lead && <p className="security-group__lead">{lead}</p>}
+      {children}
+    </section>
+  );
 }
 
 export function SecurityPage() {
-  const { refresh } = useSession();
+  const { user, refresh } = useSession();
   const { hash } = useLocation();
   const mounted = useMounted();
+  const overview = useSecurityOverview();
+  const { reload: reloadOverview } = overview;
   const [status, setStatus] = useState<ScreenLockStatus | null>(null);
   const [statusError, setStatusError] = useState<string | null>(null);
-  const [overview, setOverview] = useState<SecurityOverview | null>(null);
-  const [overviewStale, setOverviewStale] = useState(false);
-  const [checkingOverview, setCheckingOverview] = useState(false);
-  const [form, setForm] = useState<LockForm>(null);
-  const overviewSeq = useRef(0);
+  const [form, setForm] = useState<PageForm>(null);
+  const [recoveryForm, setRecoveryForm] = useState<string | null>(null);
   const fingerprints = useRef<HTMLElement>(null);
 
   const loadStatus = useCallback(async () => {
@@ -51,57 +58,38 @@ export function SecurityPage() {
     }
   }, [mounted]);
 
-  // Only the latest answer counts; a failed reload keeps what was known and says it may be old.
-  const loadOverview = useCallback(async () => {
-    overviewSeq.current += 1;
-    const seq = overviewSeq.current;
-    setCheckingOverview(true);
-    try {
-      const answer = await getSecurityOverview();
-      if (!mounted.current || seq !== overviewSeq.current) return;
-      setOverview(answer);
-      setOverviewStale(false);
-    } catch {
-      if (!mounted.current || seq !== overviewSeq.current) return;
-      setOverviewStale(true);
-    } finally {
-      if (mounted.current && seq === overviewSeq.current) setCheckingOverview(false);
-    }
-  }, [mounted]);
-
   useEffect(() => {
     void loadStatus();
-    void loadOverview();
-  }, [loadStatus, loadOverview]);
+  }, [loadStatus]);
 
   useEffect(() => {
     const onFocus = () => {
-      void loadOverview();
+      void reloadOverview();
       void refresh();
     };
     window.addEventListener('focus', onFocus);
     return () => window.removeEventListener('focus', onFocus);
-  }, [loadOverview, refresh]);
+  }, [reloadOverview, refresh]);
 
   useEffect(() => {
-    if (hash !== '#huella' || !fingerprints.current) return;
-    const section = fingerprints.current;
-    section.scrollIntoView?.({ block: 'center', behavior: prefersReducedMotion() ? 'auto' : 'smooth' });
-    section.focus({ preventScroll: true });
-    section.classList.add('security-section--outlined');
-    const timer = setTimeout(() => section.classList.remove('security-section--outlined'), TARGET_OUTLINE_MS);
-    return () => clearTimeout(timer);
+    if (hash === '#huella' && fingerprints.current) showSection('huella');
   }, [hash]);
 
   const changed = useCallback(() => {
     setForm(null);
     void loadStatus();
-    void loadOverview();
+    void reloadOverview();
     void refresh();
-  }, [loadStatus, loadOverview, refresh]);
+  }, [loadStatus, reloadOverview, refresh]);
 
-  // An overview that never arrived is "unknown"; one that failed to reload is stale.
-  const phone = phoneState(overview, overviewStale);
+  // Sessions and the support switch change neither the lock nor the open form.
+  const sessionsChanged = useCallback(() => {
+    void reloadOverview();
+    void refresh();
+  }, [reloadOverview, refresh]);
+
+  const phone = phoneState(overview.overview, overview.stale);
+  const recheckPhone = () => void reloadOverview();
 
   return (
     <div className="security-page">
@@ -113,34 +101,75 @@ export function SecurityPage() {
         </p>
       </header>
 
-      <section className="security-group" aria-labelledby="security-phone">
-        <h3 id="security-phone" className="security-group__title">
-          Tu celular
-        </h3>
-        <p className="security-group__lead">El celular es tu llave: recibe los avisos y confirma que eres tú.</p>
-        <FingerprintSection ref={fingerprints} />
-      </section>
+      <Checklist user={user} overview={overview} loginApprovalOn={status?.require_mobile_login_approval === true} />
 
-      <section className="security-group" aria-labelledby="security-lock">
-        <h3 id="security-lock" className="security-group__title">
-          Bloqueo de pantalla
-        </h3>
-        <p className="security-group__lead">
-          Si pasas un rato sin tocar el computador, tapamos la pantalla y pedimos confirmar que sigues tú. La sesión no
-          se cierra: todo queda donde lo dejaste. Por defecto está desactivado. Las vendedoras (rol cajera) no usan
-          bloqueo.
-        </p>
+      <Group
+        id="security-account"
+        title="Protege tu cuenta"
+        lead="Tu red de recuperación primero; después, la aprobación de inicios de sesión."
+      >
+        <RecoveryEmailSection
+          user={user}
+          formAddress={recoveryForm}
+          openForm={setRecoveryForm}
+          closeForm={() => setRecoveryForm(null)}
+          onSaved={sessionsChanged}
+        />
+        <LoginApprovalSection
+          status={status}
+          statusError={statusError}
+          recoveryVerified={user?.recovery_email_verified === true}
+          phone={phone}
+          overviewCurrent={overview.overview !== null && !overview.stale}
+          form={form === 'enable-approval' || form === 'disable-approval' ? form : null}
+          openForm={setForm}
+          onChanged={changed}
+          onSetUpRecovery={() => {
+            setRecoveryForm('');
+            showSection('correo-recuperacion');
+          }}
+          onRecheckPhone={recheckPhone}
+          recheckingPhone={overview.checking}
+        />
+      </Group>
+
+      <Group
+        id="security-phone"
+        title="Tu celular"
+        lead="El celular es tu llave: recibe los avisos y confirma que eres tú."
+      >
+        <NotificationsSection />
+        <FingerprintSection ref={fingerprints} />
+      </Group>
+
+      <Group
+        id="security-lock"
+        title="Bloqueo de pantalla"
+        lead="Si pasas un rato sin tocar el computador, tapamos la pantalla y pedimos confirmar que sigues tú. La sesión no se cierra: todo queda donde lo dejaste. Por defecto está desactivado. Las vendedoras (rol cajera) no usan bloqueo."
+      >
         <ScreenLockSection
           status={status}
           statusError={statusError}
-          form={form}
+          form={form === 'disable' || form === 'mobile' || form === 'pin' ? form : null}
           openForm={setForm}
           onChanged={changed}
           phone={phone}
-          onRecheckPhone={() => void loadOverview()}
-          recheckingPhone={checkingOverview}
+          onRecheckPhone={recheckPhone}
+          recheckingPhone={overview.checking}
         />
-      </section>
+      </Group>
+
+      <Group
+        id="security-sessions"
+        title="Sesiones activas"
+        lead="Todos los dispositivos donde tu cuenta está abierta."
+      >
+        <SessionsSection onChanged={sessionsChanged} />
+      </Group>
+
+      <Group id="security-support" title="Soporte">
+        <SupportSection />
+      </Group>
     </div>
   );
 }

@@ -1,2 +1,3 @@
-// The security settings, loaded the first time they open.
+// The security settings and the fingerprint review, loaded the first time one of them opens.
+export { FingerprintReviewPage } from './FingerprintReviewPage';
 export { SecurityPage } from './SecurityPage';

@@ -13,7 +13,8 @@ import {
 import { isDesktopApp } from '../../host/bridge';
 
 /** Which ceremony runs: it decides the closing advice of a failure's message. */
-export type CeremonyName = 'login' | 'registration' | 'screen_unlock' | 'mobile_approval' | 'authorization';
+export type CeremonyName =
+  'login' | 'registration' | 'screen_unlock' | 'mobile_approval' | 'authorization' | 'credential_test';
 
 export type CeremonyErrorKind = 'cancelled' | 'gave-up' | 'superseded' | 'not-completed' | 'failed';
 

@@ -87,7 +87,7 @@ describe('the settings area', () => {
   it('the fingerprint review stays inside the settings area', async () => {
     signedIn();
     renderShell('/configuracion/seguridad/revisar-huella');
-    expect(await screen.findByRole('heading', { name: 'Revisar huella' })).toBeInTheDocument();
+    expect(await screen.findByRole('heading', { name: 'Revisar la huella' })).toBeInTheDocument();
     expect(screen.getByRole('navigation', { name: 'Configuración' })).toBeInTheDocument();
   });
 });

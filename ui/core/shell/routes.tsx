@@ -37,6 +37,7 @@ const OnboardingPage = lazyScreen(pageScreens, 'OnboardingPage');
 const PartnersPage = lazyScreen(pageScreens, 'PartnersPage');
 const ProfilePage = lazyScreen(pageScreens, 'ProfilePage');
 const SecurityPage = lazyScreen(securityScreens, 'SecurityPage');
+const FingerprintReviewPage = lazyScreen(securityScreens, 'FingerprintReviewPage');
 const SalesPage = lazyScreen(sellingScreens, 'SalesPage');
 const PrintingSettingsPage = lazyScreen(printingScreens, 'PrintingSettingsPage');
 const CashPage = lazyScreen(cashScreens, 'CashPage');
@@ -169,7 +170,7 @@ export function AppRoutes() {
                 {SETTINGS_PAGES.map((page) => (
                   <Route key={page.path} path={page.path} element={SETTINGS_SCREENS[page.path] ?? later(page.label)} />
                 ))}
-                <Route path="/configuracion/seguridad/revisar-huella" element={later('Revisar huella')} />
+                <Route path="/configuracion/seguridad/revisar-huella" element={<FingerprintReviewPage />} />
               </Route>
             </Route>
           </Route>
