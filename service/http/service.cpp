@@ -29,6 +29,18 @@ std::string lower_ascii(std::string s) {
   return s;
 }
 
+// The httplib that Debian ships compresses with brotli at its slowest setting: some 300 ms for a
+// page of the inventory, many times the work of answering it. gzip takes a few milliseconds and
+// still shrinks JSON about tenfold, so an answer is compressed with gzip or not at all. (The
+// request is httplib's own non-const object, handed to this handler as const.)
+void offer_only_gzip(httplib::Request& req) {
+  const auto [first, last] = req.headers.equal_range("Accept-Encoding");
+  if (first == last) return;
+  const bool gzip = std::any_of(first, last, [](const auto& h) { return lower_ascii(h.second).find("gzip") != std::string::npos; });
+  req.headers.erase(first, last);
+  if (gzip) req.headers.emplace("Accept-Encoding", "gzip");
+}
+
 // The methods and headers the interface uses on /api, for the browser engine's preflight.
 constexpr const char* kCorsMethods = "GET, POST, PUT, PATCH, DELETE";
 constexpr const char* kCorsHeaders = "Authorization, Content-Type";
@@ -136,6 +148,7 @@ Service::Service(Config config)
   // state their length, and inflates compressed bodies without any limit; browsers send
   // neither kind, so refusing them keeps one request from exhausting the memory.
   httplib::Server::HandlerWithResponse before_body = [this](const httplib::Request& req, httplib::Response& res) {
+    offer_only_gzip(const_cast<httplib::Request&>(req));
     const bool chunked = lower_ascii(req.get_header_value("Transfer-Encoding")).find("chunked") != std::string::npos;
     const std::string encoding = lower_ascii(req.get_header_value("Content-Encoding"));
     int status = 0;

@@ -57,6 +57,24 @@ class Framing : public ::testing::Test {
   RunningService svc_{ServiceOptions{SeedMode::Demo, build_ui, add_failing_route}};
 };
 
+// Answers are compressed with gzip when the client takes it, never with the slow brotli.
+TEST_F(Framing, AnswersAreCompressedWithGzipOnly) {
+  const std::string token = svc_.login("duena@tienda-demo.cl");
+  auto cli = svc_.client();
+  const std::vector<std::pair<std::string, std::string>> cases{
+      {"gzip, deflate, br", "gzip"}, {"br", ""}, {"BR, GZIP", "gzip"}, {"identity", ""}};
+  for (const auto& [accepted, sent] : cases) {
+    SCOPED_TRACE(accepted);
+    httplib::Headers headers = bearer(token);
+    headers.emplace("Accept-Encoding", accepted);
+    const auto res = cli.Get("/api/auth/me", headers);
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 200);
+    EXPECT_EQ(res->get_header_value("Content-Encoding"), sent);
+    EXPECT_TRUE(json::accept(res->body)) << "the client reads the answer it was sent";
+  }
+}
+
 TEST_F(Framing, EveryKindOfAnswerRefusesFrames) {
   const std::string token = svc_.login("duena@tienda-demo.cl");
   auto cli = svc_.client();
