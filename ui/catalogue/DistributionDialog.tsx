@@ -166,7 +166,7 @@ export function DistributionDialog({
               placeholder="Pistolear o filtrar por SKU, nombre, código…"
               value={search}
               onChange={changeSearch}
-              controls={listId}
+              controls={list.length > 0 ? listId : undefined}
               lookup={(code) => productByCode(products, code)}
               single={searching && list.length === 1 ? list[0] : null}
               onPick={choose}

@@ -149,7 +149,7 @@ export function TransferDialog({
               placeholder="Pistolear o buscar por SKU, nombre, código…"
               value={search}
               onChange={setSearch}
-              controls={listId}
+              controls={search.trim() !== '' ? listId : undefined}
               disabled={source === null}
               lookup={(code) => productByCode(products, code)}
               single={suggestions.length === 1 ? suggestions[0] : null}
