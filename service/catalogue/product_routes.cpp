@@ -29,8 +29,9 @@ std::int64_t product_id_of(RequestContext& ctx) {
 // Sales lines keep their own description, so a deleted product's sales read as they were sold.
 json delete_impact(Db& db, std::int64_t product_id) {
   const auto sales = db.scalar("SELECT COUNT(DISTINCT sale_id) FROM sale_items WHERE product_id = ?", product_id);
-  // Stock does not travel between branches yet, so no product has transfers.
-  return json{{"sales_count", sales.value_or(0)}, {"transfers_count", 0}};
+  const auto transfers =
+      db.scalar("SELECT COUNT(DISTINCT transfer_id) FROM stock_transfer_items WHERE product_id = ?", product_id);
+  return json{{"sales_count", sales.value_or(0)}, {"transfers_count", transfers.value_or(0)}};
 }
 
 void delete_permanently(Db& db, std::int64_t company_id, std::int64_t product_id) {

@@ -14,6 +14,7 @@
 #include "common/ean13.hpp"
 #include "common/plain_text.hpp"
 #include "http/json_body.hpp"
+#include "stock/stock_ledger.hpp"
 
 namespace quelmora::service {
 
@@ -36,13 +37,6 @@ constexpr std::array kBulkUnits{"g", "kg", "mg", "ml", "L", "cm", "m"};
 template <std::size_t N>
 bool one_of(const std::array<const char*, N>& choices, const std::string& value) {
   return std::any_of(choices.begin(), choices.end(), [&](const char* c) { return value == c; });
-}
-
-// Letters, not bytes: the limits people are told about count what they see.
-std::size_t letters(std::string_view text) {
-  return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char c) {
-    return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-  }));
 }
 
 struct CategoryChoice {
@@ -485,21 +479,6 @@ void apply_supplier(Db& db, std::int64_t company_id, std::int64_t product_id, co
   db.run("UPDATE products SET supplier_id = ? WHERE id = ?", supplier, product_id);
 }
 
-// Moving between unit and bulk changes how stored quantities read: 3 units are 3000 thousandths.
-void convert_stock_units(Db& db, std::int64_t product_id, bool to_bulk) {
-  if (to_bulk) {
-    db.run(
-        "UPDATE product_stock SET quantity = quantity * 1000, reserved_quantity = reserved_quantity * 1000, "
-        "reorder_point = reorder_point * 1000 WHERE product_id = ?",
-        product_id);
-  } else {
-    db.run(
-        "UPDATE product_stock SET quantity = quantity / 1000, reserved_quantity = reserved_quantity / 1000, "
-        "reorder_point = reorder_point / 1000 WHERE product_id = ?",
-        product_id);
-  }
-}
-
 // Each branch the user changed: its quantity only when nobody changed it since the form opened
 // (a sale in between is never overwritten), and its alert level.
 void apply_stocks(const CompanyScope& scope, std::int64_t product_id, const std::vector<StockEntry>& entries,
@@ -552,14 +531,15 @@ void apply_stocks(const CompanyScope& scope, std::int64_t product_id, const std:
                           "stock_changed", "stock_changed",
                           json{{"branch_id", e.branch_id}, {"quantity", now}});
       }
-      if (*quantity != current) {
-        db.run("UPDATE product_stock SET quantity = ? WHERE product_id = ? AND branch_id = ?", *quantity, product_id,
-               e.branch_id);
-        db.run(
-            "INSERT INTO stock_movements (company_id, product_id, branch_id, quantity_change, reason, user_id, "
-            "created_at) VALUES (?, ?, ?, ?, 'product_form', ?, ?)",
-            scope.company_id(), product_id, e.branch_id, *quantity - current, scope.auth().user_id, now_iso());
-      }
+      StockChange change;
+      change.company_id = scope.company_id();
+      change.product_id = product_id;
+      change.branch_id = e.branch_id;
+      change.delta = *quantity - current;
+      change.reason = stock_reason::kProductForm;
+      change.user_id = scope.auth().user_id;
+      change.floor = StockFloor::None;  // a count typed by the owner is what the shelf holds
+      apply_stock_change(db, change);
     }
     if (e.has_reorder_point) {
       db.run("UPDATE product_stock SET reorder_point = ? WHERE product_id = ? AND branch_id = ?", reorder, product_id,
@@ -591,7 +571,9 @@ void apply_changes(const CompanyScope& scope, std::int64_t id, const ProductChan
   apply_supplier(db, scope.company_id(), id, reader);
 
   const std::string mode = c.sale_mode.value_or(before.sale_mode);
-  if (mode != before.sale_mode && !creating) convert_stock_units(db, id, mode == "bulk");
+  if (mode != before.sale_mode && !creating) {
+    rescale_product_stock(db, scope.company_id(), id, mode == "bulk", scope.auth().user_id);
+  }
   const std::optional<std::string> sale_unit =
       mode == "bulk" ? std::optional<std::string>(c.sale_unit.value_or("g")) : std::nullopt;
   if (c.sale_mode || c.sale_unit) db.run("UPDATE products SET sale_mode = ?, sale_unit = ? WHERE id = ?", mode, sale_unit, id);

@@ -11,6 +11,7 @@
 #include "common/money.hpp"
 #include "common/rut.hpp"
 #include "demo/seed_catalogue.hpp"
+#include "stock/stock_ledger.hpp"
 #include "store/secrets.hpp"
 #include "tax_documents/sii_simulation.hpp"
 
@@ -258,6 +259,8 @@ DemoShop seed_demo(Db& db, TimePoint now) {
     ++archived;
   }
   shop.products = static_cast<int>(products.size()) + archived;
+  // The shelves' first count, so that every branch's stock is the sum of its movements from day one.
+  record_opening_balances(db, company);
 
   // Customers.
   const auto firsts = demo::first_names();

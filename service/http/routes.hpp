@@ -19,6 +19,7 @@ void register_branch_routes(Router& router);
 void register_update_routes(Router& router);
 void register_user_routes(Router& router);
 void register_product_routes(Router& router);
+void register_stock_routes(Router& router);
 void register_category_routes(Router& router);
 void register_supplier_routes(Router& router);
 void register_product_photo_routes(Router& router);
@@ -49,6 +50,7 @@ inline void register_all_routes(Router& router) {
   register_update_routes(router);
   register_user_routes(router);
   register_product_routes(router);
+  register_stock_routes(router);
   register_category_routes(router);
   register_supplier_routes(router);
   register_product_photo_routes(router);

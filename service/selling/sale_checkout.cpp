@@ -13,6 +13,7 @@
 #include "selling/sale_record.hpp"
 #include "selling/sale_request.hpp"
 #include "selling/sale_store.hpp"
+#include "stock/stock_ledger.hpp"
 #include "tax_documents/sii_simulation.hpp"
 
 namespace quelmora::service {
@@ -55,7 +56,7 @@ std::int64_t payments_of(Db& db, std::int64_t sale_id, const char* method) {
 // Each tracked line leaves its stock branch once. A line the stock no longer covers (sold
 // elsewhere since the sale was made) is still sold, since the customer paid, and is marked on
 // the line and on its movement like one the seller confirmed, so a recount finds it.
-void move_stock(Db& db, const AuthContext& auth, std::int64_t sale_id, std::int64_t branch_id, const std::string& now) {
+void move_stock(Db& db, const AuthContext& auth, std::int64_t sale_id, std::int64_t branch_id) {
   Stmt items = db.prepare(
       "SELECT i.id, i.product_id, i.quantity, COALESCE(i.stock_branch_id, ?), i.sell_without_stock FROM sale_items i "
       "JOIN products p ON p.id = i.product_id WHERE i.sale_id = ? AND i.item_type = 'catalog' AND p.track_stock = 1 "
@@ -75,16 +76,18 @@ void move_stock(Db& db, const AuthContext& auth, std::int64_t sale_id, std::int6
       m.without_stock = true;
       db.run("UPDATE sale_items SET sell_without_stock = 1 WHERE id = ?", m.item);
     }
-    db.run("UPDATE product_stock SET quantity = quantity - ? WHERE product_id = ? AND branch_id = ?", m.quantity,
-           m.product, m.branch);
-    if (db.changes() == 0) {
-      db.run("INSERT INTO product_stock (product_id, branch_id, quantity) VALUES (?, ?, ?)", m.product, m.branch,
-             -m.quantity);
-    }
-    db.run(
-        "INSERT INTO stock_movements (company_id, product_id, branch_id, quantity_change, reason, sale_id, "
-        "sale_item_id, sold_without_stock, user_id, created_at) VALUES (?, ?, ?, ?, 'sale', ?, ?, ?, ?, ?)",
-        auth.company_id, m.product, m.branch, -m.quantity, sale_id, m.item, m.without_stock, auth.user_id, now);
+    StockChange change;
+    change.company_id = auth.company_id;
+    change.product_id = m.product;
+    change.branch_id = m.branch;
+    change.delta = -m.quantity;
+    change.reason = stock_reason::kSale;
+    change.user_id = auth.user_id;
+    change.floor = StockFloor::None;  // paid for: it leaves the shelf whatever the count says
+    change.sale_id = sale_id;
+    change.sale_item_id = m.item;
+    change.sold_without_stock = m.without_stock;
+    apply_stock_change(db, change);
   }
 }
 
@@ -135,7 +138,7 @@ json confirm_sale_payment(Db& db, const AuthContext& auth, const json& company, 
   const auto session = open_cash_session_id(db, branch_id);
   const std::string now = now_iso();
 
-  move_stock(db, auth, sale_id, branch_id, now);
+  move_stock(db, auth, sale_id, branch_id);
   if (session && cash > 0) book_cash_sale(db, *session, cash);
 
   std::int64_t earned = 0;

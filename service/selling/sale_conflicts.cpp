@@ -4,6 +4,7 @@
 
 #include "common/money_text.hpp"
 #include "selling/pos_catalog.hpp"
+#include "stock/stock_ledger.hpp"
 
 namespace quelmora::service {
 
@@ -26,9 +27,7 @@ std::string branch_name(Db& db, std::int64_t branch_id) {
 }  // namespace
 
 std::int64_t free_stock(Db& db, std::int64_t product_id, std::int64_t branch_id) {
-  Stmt s = db.prepare("SELECT quantity - reserved_quantity FROM product_stock WHERE product_id = ? AND branch_id = ?");
-  s.bind_all(product_id, branch_id);
-  return s.step() ? std::max<std::int64_t>(0, s.int_at(0)) : 0;
+  return stock_available(db, product_id, branch_id);
 }
 
 void refuse_changed_prices(const SaleRequest& request, const PricedCart& cart) {

@@ -9,6 +9,7 @@ import { errorMessage, useSession } from '../core/session';
 import { useToast } from '../core/Toast';
 import { printProductLabel } from '../printing/productLabel';
 import { Dialog } from '../selling/Dialog';
+import { AdjustStockPopover, type AdjustTarget } from './AdjustStockPopover';
 import {
   deactivateProduct,
   deleteProductPermanent,
@@ -37,13 +38,17 @@ import {
 import { CatalogueSummaryPanel } from './CatalogueSummaryPanel';
 import { CategoryAdminDialog } from './CategoryAdminDialog';
 import { type Confirmation, ConfirmDialog } from './ConfirmDialog';
+import { DistributionDialog } from './DistributionDialog';
 import { deletionSteps } from './deletion';
 import { ProductDetailDialog } from './ProductDetailDialog';
 import { ProductFormDialog } from './ProductFormDialog';
 import { ProductCards, ProductTable, type RowContext } from './ProductRows';
 import { QuickPhotoDialog } from './QuickPhotoDialog';
+import { TransferDialog } from './TransferDialog';
+import { transferDoneText } from './transferToasts';
 import type { Connector, Product, ProductCounts, ProductPage, Scope, ShowFilter, SortKey, StockBranch } from './types';
 import { useNarrowWindow } from './useNarrowWindow';
+import { ZeroStockArchiveButton } from './ZeroStockArchive';
 import './inventory.css';
 
 export const LOAD_FAILED = 'No se pudo cargar el catálogo.';
@@ -136,6 +141,10 @@ export function InventoryPage() {
   const [enlarged, setEnlarged] = useState<Product | null>(null);
   const [printingId, setPrintingId] = useState<number | null>(null);
   const [applyingId, setApplyingId] = useState<number | null>(null);
+  const [adjusting, setAdjusting] = useState<AdjustTarget | null>(null);
+  /** The new-transfer dialog, with the product it starts with (null: none). */
+  const [transferOf, setTransferOf] = useState<{ product: Product | null } | null>(null);
+  const [distributing, setDistributing] = useState(false);
 
   const baseSeq = useRef(0);
   const listSeq = useRef(0);
@@ -405,6 +414,8 @@ export function InventoryPage() {
     onDelete: remove,
     onAddPhoto: setPhotoFor,
     onEnlarge: setEnlarged,
+    onAdjust: owner ? (product, branch, anchor) => setAdjusting({ product, branch, anchor }) : undefined,
+    onTransfer: owner ? (product) => setTransferOf({ product }) : undefined,
   };
 
   // ---- view ----
@@ -481,6 +492,37 @@ export function InventoryPage() {
                   }
                 : now,
             );
+          }}
+        />
+      )}
+      {adjusting && (
+        <AdjustStockPopover
+          target={adjusting}
+          branches={branches}
+          onClose={() => setAdjusting(null)}
+          onApplied={mergeRecord}
+        />
+      )}
+      {transferOf && (
+        <TransferDialog
+          branches={branches}
+          product={transferOf.product}
+          onClose={() => setTransferOf(null)}
+          onDone={(result) => {
+            setTransferOf(null);
+            toast.show(transferDoneText(result), 'ok');
+            reload();
+          }}
+        />
+      )}
+      {distributing && (
+        <DistributionDialog
+          branches={branches}
+          onClose={() => setDistributing(false)}
+          onDone={(message) => {
+            setDistributing(false);
+            toast.show(message, 'ok');
+            reload();
           }}
         />
       )}
@@ -570,6 +612,7 @@ export function InventoryPage() {
               </button>
             );
           })}
+          {scope === 'archived' && <ZeroStockArchiveButton branchesHidden={hiddenNow.length > 0} onArchived={reload} />}
         </fieldset>
       )}
       <div className="inv-filters__row">
@@ -626,6 +669,16 @@ export function InventoryPage() {
         <h1 className="inv__title">Inventario</h1>
         {owner && (
           <div className="inv-row-buttons">
+            {branches.length >= 2 && (
+              <button
+                type="button"
+                className="inv-button"
+                title="Manda lo que llegó a varios locales en una sola pasada"
+                onClick={() => setDistributing(true)}
+              >
+                Repartir
+              </button>
+            )}
             <button
               type="button"
               className="inv-button inv-button--primary"

@@ -4,7 +4,7 @@ import { resolveImageUrl } from '../core/api';
 import { formatMoney } from '../core/money';
 import { InlineEdit } from './InlineEdit';
 import type { EditOutcome } from './inPlaceEdit';
-import { StockCell } from './StockCell';
+import { type AdjustHandler, StockCell } from './StockCell';
 import { marginFor, suggestedPrice } from './suggestedPrice';
 import type { Product, StockBranch } from './types';
 
@@ -32,6 +32,10 @@ export interface RowContext {
   onDelete: (product: Product) => void;
   onAddPhoto: (product: Product) => void;
   onEnlarge: (product: Product) => void;
+  /** Owners: the quick +/− of one branch. */
+  onAdjust?: AdjustHandler;
+  /** Owners with two or more branches: a new transfer starting with this product. */
+  onTransfer?: (product: Product) => void;
 }
 
 function Photo({ product, context }: { product: Product; context: RowContext }) {
@@ -185,6 +189,16 @@ function Actions({ product, context }: { product: Product; context: RowContext }
       >
         {printing ? 'Imprimiendo etiqueta…' : 'Etiqueta'}
       </button>
+      {context.onTransfer && product.is_active && product.total_stock > 0 && context.branches.length >= 2 && (
+        <button
+          type="button"
+          className="inv-button inv-button--small"
+          title="Mover stock entre sucursales"
+          onClick={() => context.onTransfer?.(product)}
+        >
+          Mover stock
+        </button>
+      )}
       {context.owner &&
         (product.is_active ? (
           <button type="button" className="inv-button inv-button--small" onClick={() => context.onArchive(product)}>
@@ -248,7 +262,12 @@ export function ProductTable({ products, context }: { products: Product[]; conte
               <PriceCell product={product} context={context} />
             </td>
             <td>
-              <StockCell product={product} branches={context.branches} visible={context.visible} />
+              <StockCell
+                product={product}
+                branches={context.branches}
+                visible={context.visible}
+                onAdjust={context.onAdjust}
+              />
             </td>
             <td>
               <State product={product} />
@@ -274,7 +293,12 @@ export function ProductCards({ products, context }: { products: Product[]; conte
         >
           <NameCell product={product} context={context} />
           <PriceCell product={product} context={context} />
-          <StockCell product={product} branches={context.branches} visible={context.visible} />
+          <StockCell
+            product={product}
+            branches={context.branches}
+            visible={context.visible}
+            onAdjust={context.onAdjust}
+          />
           <div className="inv-card__foot">
             <Categories product={product} />
             <State product={product} />

@@ -1,11 +1,13 @@
 // The service operations of the catalogue: the paged inventory list, products, categories,
-// suppliers, code checks and photos.
+// suppliers, code checks and photos, and the stock moved by hand: adjustments, transfers,
+// distributions and the archive of products without stock.
 import { api, buildQuery, listBranches, pathSegment } from '../core/api';
 import type {
   CatalogueSummary,
   CategoryOverviewRow,
   CodeCheck,
   Connector,
+  DistributionBody,
   PhotoRequestStatus,
   Product,
   ProductBody,
@@ -15,7 +17,10 @@ import type {
   ShowFilter,
   SortKey,
   StockBranch,
+  StockTransfer,
+  StockTransferBody,
   Supplier,
+  ZeroStockPreview,
 } from './types';
 
 export { downloadInventoryXlsx, listCategories, uploadProductImage } from '../core/api';
@@ -161,4 +166,58 @@ export function createPhotoRequest(label: string | null): Promise<{ id: number }
 
 export function getPhotoRequestStatus(id: Id): Promise<{ status: PhotoRequestStatus; image_url?: string | null }> {
   return api.get(`/photo-requests/${pathSegment(id)}`);
+}
+
+/** Every active product, page by page: the stock dialogs look through the whole catalogue. */
+export async function listAllActiveProducts(): Promise<Product[]> {
+  const pageSize = 200;
+  const all: Product[] = [];
+  for (let page = 1; ; page++) {
+    const answer = await listProducts({
+      scope: 'active',
+      q: '',
+      category: '',
+      show: 'none',
+      branches: null,
+      sort: 'name',
+      page,
+      pageSize,
+    });
+    all.push(...answer.items);
+    if (page >= answer.pages || answer.items.length === 0) return all;
+  }
+}
+
+/** Adds a signed amount to one branch's stock; answers the product as it is now. */
+export function adjustProductStock(
+  id: Id,
+  body: { branch_id: number; delta: number; idempotency_key: string },
+): Promise<Product> {
+  return api.post<Product>(`/products/${pathSegment(id)}/adjust-stock`, body);
+}
+
+export function createStockTransfer(
+  body: StockTransferBody & { idempotency_key: string },
+): Promise<{ id: number; total_items: number }> {
+  return api.post('/stock-transfers', body);
+}
+
+export function distributeStock(body: DistributionBody & { idempotency_key: string }): Promise<{ message: string }> {
+  return api.post('/stock-transfers/distribute', body);
+}
+
+export async function listStockTransfers(): Promise<StockTransfer[]> {
+  return list<StockTransfer>(await api.get('/stock-transfers'));
+}
+
+export function getStockTransfer(id: Id): Promise<StockTransfer> {
+  return api.get<StockTransfer>(`/stock-transfers/${pathSegment(id)}`);
+}
+
+export function previewDeactivateZeroStock(): Promise<ZeroStockPreview> {
+  return api.post<ZeroStockPreview>('/products/bulk-deactivate-zero-stock?preview=true', {});
+}
+
+export function applyDeactivateZeroStock(): Promise<{ affected: number }> {
+  return api.post<{ affected: number }>('/products/bulk-deactivate-zero-stock?preview=false', {});
 }

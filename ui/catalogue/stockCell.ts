@@ -56,3 +56,55 @@ export function totalPill(product: Product): { text: string; state: StockState }
   if (bulk) return { text: amount, state: 'fine' };
   return { text: total === 1 ? '1 unidad' : `${total} unidades`, state: 'fine' };
 }
+
+/** A fold of the stock cell when more than four branches are visible: counters or warehouses. */
+export interface StockGroupView {
+  key: 'counters' | 'warehouses';
+  label: string;
+  count: number;
+  available: number;
+  state: StockState;
+  names: string;
+  lines: StockLineView[];
+}
+
+export const MAX_LISTED_BRANCHES = 4;
+
+/** "Locales" and "Bodegas" (singular for one), each with its summed availability and combined state. */
+export function stockGroups(lines: StockLineView[]): StockGroupView[] {
+  const groups: StockGroupView[] = [];
+  const make = (key: StockGroupView['key'], one: string, many: string, members: StockLineView[]) => {
+    if (members.length === 0) return;
+    const available = members.reduce((sum, line) => sum + line.available, 0);
+    const state: StockState = available <= 0 ? 'out' : members.some((line) => line.state === 'low') ? 'low' : 'fine';
+    groups.push({
+      key,
+      label: members.length === 1 ? one : many,
+      count: members.length,
+      available,
+      state,
+      names: members.map((line) => line.branch.name).join(', '),
+      lines: members,
+    });
+  };
+  make(
+    'counters',
+    'Local',
+    'Locales',
+    lines.filter((line) => line.branch.sells_at_counter !== false),
+  );
+  make(
+    'warehouses',
+    'Bodega',
+    'Bodegas',
+    lines.filter((line) => line.branch.sells_at_counter === false),
+  );
+  return groups;
+}
+
+/** The committed-stock explanation, numbers with a decimal comma. */
+export function reservedExplanation(available: number, quantity: number, reserved: number, bulk: boolean): string {
+  const n = (value: number) => (bulk ? formatQuantity(value, true) : String(value).replace('.', ','));
+  const verb = reserved === 1 ? 'está comprometida' : 'están comprometidas';
+  return `Disponible ${n(available)}: hay ${n(quantity)} en la sucursal y ${n(reserved)} ya ${verb} en pedidos web pendientes (todavía no se descuentan del físico).`;
+}

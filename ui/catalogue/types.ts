@@ -181,3 +181,50 @@ export interface ProductBody {
 }
 
 export type PhotoRequestStatus = 'captured' | 'expired' | 'cancelled' | (string & {});
+
+/** One product of a stock transfer, with its name and code as they were. */
+export interface StockTransferItem {
+  id: number;
+  product_id?: number | null;
+  product_name: string;
+  product_sku: string | null;
+  quantity: number;
+}
+
+/** A transfer between two branches as the history lists it. */
+export interface StockTransfer {
+  id: number;
+  created_at: string;
+  source_branch_name: string;
+  dest_branch_name: string;
+  /** "in_transit" and "cancelled" carry a badge; any other state is shown without one. */
+  status: string;
+  total_items: number;
+  created_by_name: string | null;
+  notes: string | null;
+  items: StockTransferItem[];
+}
+
+/** One product line of a transfer request; quantities in the product's own unit. */
+export interface TransferLineBody {
+  product_id: number;
+  quantity: number;
+}
+
+export interface StockTransferBody {
+  source_branch_id: number;
+  dest_branch_id: number;
+  lines: TransferLineBody[];
+  notes: string | null;
+}
+
+export interface DistributionBody {
+  source_branch_id: number;
+  targets: Array<{ dest_branch_id: number; lines: TransferLineBody[] }>;
+  notes: string | null;
+}
+
+export interface ZeroStockPreview {
+  affected: number;
+  sample_names: string[];
+}

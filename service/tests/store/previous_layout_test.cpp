@@ -78,9 +78,17 @@ TEST(PreviousLayout, DatabaseOpensWithEveryTableAndRow) {
   }
   const auto after_rows = rows_per_table(*db);
   for (const auto& [table, count] : before_rows) {
-    if (table == "schema_migrations") continue;
+    if (table == "schema_migrations" || table == "stock_movements") continue;
     EXPECT_EQ(after_rows.at(table), count) << table;
   }
+  // Stock kept before every change had its movement gets one opening movement each, and nothing
+  // else is added: from then on every branch's stock is the sum of its movements.
+  const auto openings = db->scalar("SELECT COUNT(*) FROM stock_movements WHERE reason = 'opening'").value_or(0);
+  EXPECT_EQ(after_rows.at("stock_movements"), before_rows.at("stock_movements") + openings);
+  EXPECT_EQ(db->scalar("SELECT COUNT(*) FROM product_stock ps WHERE ps.quantity != COALESCE((SELECT "
+                       "SUM(m.quantity_change) FROM stock_movements m WHERE m.product_id = ps.product_id AND "
+                       "m.branch_id = ps.branch_id), 0)"),
+            0);
   EXPECT_EQ(db->scalar("SELECT total FROM sales WHERE id = 1"), 16980);
   EXPECT_EQ(db->scalar("SELECT quantity FROM product_stock WHERE product_id = 1 AND branch_id = 2"), 30);
 }

@@ -43,6 +43,7 @@ const PrintingSettingsPage = lazyScreen(printingScreens, 'PrintingSettingsPage')
 const CashPage = lazyScreen(cashScreens, 'CashPage');
 const CashSettingsPage = lazyScreen(cashScreens, 'CashSettingsPage');
 const InventoryPage = lazyScreen(catalogueScreens, 'InventoryPage');
+const TransfersPage = lazyScreen(catalogueScreens, 'TransfersPage');
 const PaymentDevicesPage = lazyScreen(paymentDeviceScreens, 'PaymentDevicesPage');
 
 const OWNER = ['owner'] as const;
@@ -158,7 +159,7 @@ export function AppRoutes() {
 
             <Route element={<RequireRole roles={OWNER} />}>
               <Route path="/inventario/importar" element={later('Importar')} />
-              <Route path="/inventario/traspasos" element={later('Traspasos')} />
+              <Route path="/inventario/traspasos" element={<TransfersPage />} />
               <Route path="/catalogo/salud" element={later('Salud del catálogo')} />
               <Route path="/insumos" element={later('Alertas de mercado')} />
               <Route path="/compras" element={later('Compras')} />
