@@ -140,6 +140,9 @@ DemoShop seed_demo(Db& db, TimePoint now) {
   add_folio_range(db, company, centre_branch, 39, 5001, 9000);
   add_folio_range(db, company, main_branch, 33, 101, 600);
   add_folio_range(db, company, centre_branch, 33, 601, 1100);
+  // Credit notes draw from their own range.
+  add_folio_range(db, company, main_branch, 61, 1, 400);
+  add_folio_range(db, company, centre_branch, 61, 401, 800);
 
   shop.owner_email = "duena@tienda-demo.cl";
   shop.cashier_email = "caja@tienda-demo.cl";

@@ -28,6 +28,7 @@ void register_today_routes(Router& router);
 void register_achievement_routes(Router& router);
 void register_photo_request_routes(Router& router);
 void register_sales_routes(Router& router);
+void register_sales_history_routes(Router& router);
 void register_cash_routes(Router& router);
 void register_customer_routes(Router& router);
 void register_printing_routes(Router& router);
@@ -59,6 +60,7 @@ inline void register_all_routes(Router& router) {
   register_achievement_routes(router);
   register_photo_request_routes(router);
   register_sales_routes(router);
+  register_sales_history_routes(router);
   register_cash_routes(router);
   register_customer_routes(router);
   register_printing_routes(router);

@@ -1,6 +1,7 @@
 #include "selling/sale_record.hpp"
 
 #include "auth/support_record.hpp"
+#include "common/money.hpp"
 #include "selling/cart_pricing.hpp"
 #include "selling/pos_catalog.hpp"
 
@@ -31,6 +32,33 @@ json pos_transactions_of(const std::optional<std::string>& stored_voucher, std::
 }
 }  // namespace
 
+std::map<std::int64_t, std::int64_t> effective_line_totals(Db& db, std::int64_t sale_id) {
+  std::map<std::int64_t, std::int64_t> shares;
+  const auto discount =
+      db.scalar("SELECT global_discount + points_discount FROM sales WHERE id = ?", sale_id).value_or(0);
+  std::vector<std::pair<std::int64_t, std::int64_t>> lines;
+  std::int64_t sum = 0;
+  Stmt s = db.prepare("SELECT id, line_total FROM sale_items WHERE sale_id = ? ORDER BY id");
+  s.bind_all(sale_id);
+  while (s.step()) {
+    lines.emplace_back(s.int_at(0), s.int_at(1));
+    sum += s.int_at(1);
+  }
+  s.reset();
+  std::int64_t given = 0;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const auto& [id, line_total] = lines[i];
+    std::int64_t part = 0;
+    if (discount > 0 && sum > 0) {
+      part = i + 1 == lines.size() ? discount - given : round_half_away(discount * line_total, sum);
+      if (part > line_total) part = line_total;
+      given += part;
+    }
+    shares[id] = line_total - part;
+  }
+  return shares;
+}
+
 int dte_code_of(const std::string& document_type) { return document_type == "factura" ? 33 : 39; }
 
 std::optional<json> find_sale(Db& db, std::int64_t company_id, std::int64_t sale_id) {
@@ -41,10 +69,15 @@ SELECT s.id, s.sale_number, s.status, s.channel, s.branch_id, b.name, s.created_
        s.customer_name, s.customer_giro, s.customer_address, s.customer_comuna, s.seller_user_id, u.full_name,
        s.delivery_method, s.pickup_branch_id, s.shipping_address, s.shipping_cost, s.cash_session_id,
        s.dte_type, s.dte_status, s.dte_folio, s.dte_environment, s.dte_error_message, s.dte_emitted_at,
-       s.pos_voucher
+       s.pos_voucher, s.cancelled_at, cu.full_name, s.refund_amount, s.refund_movement_id, s.refund_session_id,
+       cb.full_name, pb.name, c.email, c.phone
 FROM sales s
 JOIN branches b ON b.id = s.branch_id
 LEFT JOIN users u ON u.id = s.seller_user_id
+LEFT JOIN users cu ON cu.id = s.cancelled_by_user_id
+LEFT JOIN users cb ON cb.id = s.created_by_user_id
+LEFT JOIN branches pb ON pb.id = s.pickup_branch_id
+LEFT JOIN customers c ON c.id = s.customer_id
 WHERE s.id = ? AND s.company_id = ?)sql");
   s.bind_all(sale_id, company_id);
   if (!s.step()) return std::nullopt;
@@ -88,6 +121,18 @@ WHERE s.id = ? AND s.company_id = ?)sql");
       {"shipping_cost", opt(s.opt_int_at(30))},
       {"cash_session_id", opt(s.opt_int_at(31))},
   };
+  sale["cancelled_at"] = opt(s.opt_text_at(39));
+  sale["cancelled_by"] = opt(s.opt_text_at(40));
+  sale["refund_amount"] = opt(s.opt_int_at(41));
+  sale["refund_movement_id"] = opt(s.opt_int_at(42));
+  sale["refund_session_id"] = opt(s.opt_int_at(43));
+  sale["created_by_user_name"] = opt(s.opt_text_at(44));
+  sale["pickup_branch_name"] = opt(s.opt_text_at(45));
+  sale["customer_email"] = opt(s.opt_text_at(46));
+  sale["customer_phone"] = opt(s.opt_text_at(47));
+  sale["dte_folio"] = opt(s.opt_int_at(34));
+  sale["dte_status"] = opt(s.opt_text_at(33));
+  sale["dte_total"] = s.opt_text_at(33) ? json(total) : json(nullptr);
   sale["support_access"] = support_access_of_sale(db, sale_id);
   sale["pos_transactions"] = pos_transactions_of(s.opt_text_at(38), sale_id);
   const auto dte_type = s.opt_int_at(32);
@@ -106,12 +151,14 @@ WHERE s.id = ? AND s.company_id = ?)sql");
   Stmt items = db.prepare(R"sql(
 SELECT i.id, i.item_type, i.product_id, i.description, p.sku, i.quantity, i.is_bulk, i.sale_unit, i.unit_price,
        COALESCE(i.gross, i.line_total + i.discount), i.discount, i.line_total, i.stock_branch_id,
-       i.sell_without_stock, i.delivery_status, i.delivery_notes, p.sale_mode
-FROM sale_items i LEFT JOIN products p ON p.id = i.product_id
+       i.sell_without_stock, i.delivery_status, i.delivery_notes, p.sale_mode, sb.name, i.fulfillment_step,
+       i.delivered_at
+FROM sale_items i LEFT JOIN products p ON p.id = i.product_id LEFT JOIN branches sb ON sb.id = i.stock_branch_id
 WHERE i.sale_id = ? ORDER BY i.id)sql");
   items.bind_all(sale_id);
   json list = json::array();
   std::int64_t line_discounts = 0;
+  const auto effective = effective_line_totals(db, sale_id);
   while (items.step()) {
     // Lines written before bulk lines were marked know their mode only from the product.
     const bool bulk = items.int_at(6) != 0 || (!items.null_at(16) && items.text_at(16) == "bulk");
@@ -132,6 +179,11 @@ WHERE i.sale_id = ? ORDER BY i.id)sql");
         {"sell_without_stock", items.int_at(13) != 0},
         {"delivery_status", items.text_at(14)},
         {"delivery_notes", opt(items.opt_text_at(15))},
+        {"product_sku", opt(items.opt_text_at(4))},
+        {"effective_line_total", effective.count(items.int_at(0)) ? json(effective.at(items.int_at(0))) : json(nullptr)},
+        {"stock_branch_name", opt(items.opt_text_at(17))},
+        {"fulfillment_step", opt(items.opt_text_at(18))},
+        {"delivered_at", opt(items.opt_text_at(19))},
     });
     line_discounts += items.int_at(10);
   }
@@ -151,6 +203,23 @@ WHERE i.sale_id = ? ORDER BY i.id)sql");
                             {"card_type", opt(pays.opt_text_at(3))}});
   }
   sale["payments"] = std::move(payments);
+
+  // The void's credit note is the one the history shows; a partial note otherwise.
+  Stmt note = db.prepare(
+      "SELECT status, folio, environment, error_message, amount FROM credit_notes WHERE sale_id = ? "
+      "ORDER BY kind = 'cancellation' DESC, id LIMIT 1");
+  note.bind_all(sale_id);
+  if (note.step()) {
+    sale["dte_nota_credito"] = json{{"status", note.text_at(0)},
+                                    {"folio", opt(note.opt_int_at(1))},
+                                    {"environment", note.text_at(2)},
+                                    {"error_message", opt(note.opt_text_at(3))},
+                                    {"amount", note.int_at(4)}};
+    sale["credit_note_folio"] = opt(note.opt_int_at(1));
+  } else {
+    sale["dte_nota_credito"] = nullptr;
+    sale["credit_note_folio"] = nullptr;
+  }
   return sale;
 }
 

@@ -4,6 +4,7 @@
 // (creation, confirmation, the ticket, the receipt PDF) is built from.
 
 #include <cstdint>
+#include <map>
 #include <optional>
 
 #include "http/contract.hpp"
@@ -26,12 +27,22 @@ namespace quelmora::service {
 //   cash_session_id, dte_emision ({status, folio, document_type, environment, error_message,
 //   emitted_at}, or null when no document is due), pos_transactions [{id, provider, card_type,
 //   operation_number, card_brand, card_last4, amount}] (the terminal's voucher kept at
-//   confirmation; empty without one).
+//   confirmation; empty without one), cancelled_at, cancelled_by, refund_amount,
+//   refund_movement_id, refund_session_id, credit_note_folio, dte_nota_credito ({status, folio,
+//   environment, error_message, amount} of the void's note, else of a partial one; null without),
+//   created_by_user_name, pickup_branch_name, customer_email, customer_phone, dte_folio, dte_status,
+//   dte_total. Items also carry product_sku, effective_line_total, stock_branch_name,
+//   fulfillment_step, delivered_at.
 // Quantities are numbers of the sale unit (1.25 for 1250 thousandths of a kilo); money is whole pesos.
 std::optional<json> find_sale(Db& db, std::int64_t company_id, std::int64_t sale_id);
 
 // The same, throwing the 404 answer when the sale is not the company's.
 json load_sale(Db& db, std::int64_t company_id, std::int64_t sale_id);
+
+// Each line's share of what the customer paid, by line id: its total less its part of the sale's
+// own discount and points reward, split in proportion and rounded once per line by the shared
+// helper, the last line taking what rounding left so the shares add up to the sale's total.
+std::map<std::int64_t, std::int64_t> effective_line_totals(Db& db, std::int64_t sale_id);
 
 // The SII code of a document type: 39 for "boleta", 33 for "factura".
 int dte_code_of(const std::string& document_type);

@@ -34,8 +34,10 @@ Emission emit_document(Db& db, std::int64_t company_id, std::int64_t branch_id, 
   }
   if (!range) {
     emission.status = "failed";
-    emission.error_message = dte_type == 33 ? "No quedan folios de factura en esta sucursal. Carga un nuevo CAF."
-                                            : "No quedan folios de boleta en esta sucursal. Carga un nuevo CAF.";
+    emission.error_message =
+        dte_type == 33   ? "No quedan folios de factura en esta sucursal. Carga un nuevo CAF."
+        : dte_type == 61 ? "No quedan folios de nota de crédito en esta sucursal. Carga un nuevo CAF."
+                         : "No quedan folios de boleta en esta sucursal. Carga un nuevo CAF.";
     return emission;
   }
   db.run("UPDATE dte_folio_ranges SET next_folio = next_folio + 1 WHERE id = ?", *range);
