@@ -15,8 +15,8 @@ class PendingDeliveries : public Checkout {
   json pickup_sale() {
     open_register(matriz_);
     const std::int64_t p = product(4990);
-    db_->run("UPDATE customers SET email = 'clienta@correo.cl' WHERE id = (SELECT MIN(id) FROM customers)");
-    const std::int64_t customer = *db_->scalar("SELECT MIN(id) FROM customers");
+    const std::int64_t customer = *db_->scalar("SELECT MIN(id) FROM customers WHERE company_id = 1 AND is_active = 1");
+    db_->run("UPDATE customers SET email = 'clienta@correo.cl' WHERE id = ?", customer);
     json sale = created(sale_body(json::array({line(p, 1, {{"delivery_status", "pending"}})}), 4990,
                                   {{"delivery_method", "pickup"}, {"pickup_branch_id", centro_}, {"customer_id", customer}}));
     const auto paid = confirm(sale["id"]);
