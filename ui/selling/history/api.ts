@@ -34,6 +34,7 @@ export interface SaleSummary {
   customer_name?: string | null;
   customer_rut?: string | null;
   seller_name?: string | null;
+  branch_id?: number | null;
   branch_name?: string | null;
   items_count?: number | null;
   payment_method?: string | null;
@@ -219,6 +220,7 @@ export interface ManualNcRow {
   original_dte_type?: number | null;
   original_dte_folio?: number | string | null;
   original_dte_date?: string | null;
+  branch_id?: number | null;
   branch_name?: string | null;
   items: Array<{ quantity: number; product_name: string }>;
   nc_amount: number;
