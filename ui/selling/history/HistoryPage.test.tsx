@@ -275,3 +275,87 @@ describe('the credit note', () => {
     ]);
   });
 });
+
+describe('the owner moves a sale to another seller', () => {
+  it('lists the others, sends the choice with a trimmed reason and keeps it when refused', async () => {
+    const paid = detail({ seller_id: 7, seller_name: 'Pedro Caja' });
+    context.server.route('GET', '/api/sales', { body: [paid] });
+    serveSale(paid);
+    context.server.route('GET', '/api/sales/reassignable-sellers', {
+      body: [
+        { id: 7, full_name: 'Pedro Caja' },
+        { id: 8, full_name: 'Rivu Tapia' },
+        { id: 9, full_name: null },
+      ],
+    });
+    let refuse = true;
+    context.server.route('POST', '/api/sales/9/reassign-seller', () =>
+      refuse ? { status: 409, body: { detail: 'Esa vendedora no está activa.' } } : { body: { ...paid, seller_id: 8 } },
+    );
+    const { user } = await showHistory(ownerAccount());
+    await user.click(await screen.findByRole('button', { name: '#41' }, FIND));
+    await user.click(await screen.findByRole('button', { name: 'Cambiar' }, FIND));
+    const dialog = await screen.findByRole('dialog', { name: 'Cambiar vendedora' }, FIND);
+    const choice = within(dialog).getByRole('combobox', { name: 'Pasa a' });
+    await waitFor(() =>
+      expect(
+        within(choice)
+          .getAllByRole('option')
+          .map((o) => o.textContent),
+      ).toEqual(['Elige a quién…', 'Rivu Tapia', 'Usuario 9']),
+    );
+    await user.selectOptions(choice, 'Rivu Tapia');
+    await user.type(within(dialog).getByLabelText('Motivo (opcional)'), '  la atendió Rivu ');
+    await user.click(within(dialog).getByRole('button', { name: 'Cambiar vendedora' }));
+    expect(await screen.findByText('Esa vendedora no está activa.', {}, FIND)).toBeInTheDocument();
+    expect(choice).toHaveValue('8');
+    refuse = false;
+    await user.click(within(dialog).getByRole('button', { name: 'Cambiar vendedora' }));
+    expect(await screen.findByText('La venta #41 quedó a nombre de Rivu Tapia.', {}, FIND)).toBeInTheDocument();
+    expect(requestsTo('POST', '/api/sales/9/reassign-seller').map(bodyOf)).toEqual([
+      { seller_id: 8, reason: 'la atendió Rivu' },
+      { seller_id: 8, reason: 'la atendió Rivu' },
+    ]);
+  });
+});
+
+describe('credit notes issued by hand', () => {
+  it('a shop without its own folios lists what is owed and registers the folio', async () => {
+    context.server.route('GET', '/api/sales', { body: [] });
+    let owed = [
+      {
+        kind: 'cancellation',
+        sale_id: 9,
+        exchange_id: null,
+        reason: 'Venta anulada',
+        original_sale_number: 41,
+        original_dte_type: 39,
+        original_dte_folio: 880,
+        original_dte_date: '2026-12-14',
+        branch_name: 'Casa Matriz',
+        items: [{ quantity: 2, product_name: 'Taza' }],
+        nc_amount: 8000,
+      },
+    ];
+    context.server.route('GET', '/api/sales/nc-pendientes', () => ({ body: owed }));
+    context.server.route('POST', '/api/sales/nc-pendientes/resolver', () => {
+      owed = [];
+      return { body: {} };
+    });
+    const { user } = await showHistory(ownerAccount({ can_emit_nc: false }));
+    const owedList = await screen.findByText('Pendientes de nota de crédito', {}, FIND);
+    await user.click(owedList);
+    expect(screen.getByText('Boleta N°880 · 14-12-2026 · Casa Matriz')).toBeInTheDocument();
+    expect(screen.getByText('2 × Taza')).toBeInTheDocument();
+    await user.click(screen.getByRole('button', { name: 'Marcar emitida' }));
+    const dialog = await screen.findByRole('dialog', { name: 'Registrar nota de crédito emitida' }, FIND);
+    const register = within(dialog).getByRole('button', { name: 'Registrar' });
+    expect(register).toBeDisabled();
+    await user.type(within(dialog).getByLabelText('Folio de la nota de crédito'), '54');
+    await user.click(register);
+    await waitFor(() => expect(screen.queryByText('Pendientes de nota de crédito')).not.toBeInTheDocument());
+    expect(requestsTo('POST', '/api/sales/nc-pendientes/resolver').map(bodyOf)).toEqual([
+      { exchange_id: null, sale_id: 9, folio: 54, emitted_date: todayInSantiago(), note: null },
+    ]);
+  });
+});

@@ -20,6 +20,7 @@ import {
   salesQuery,
   wholeMonthOf,
 } from './filters';
+import { ManualCreditNotes } from './ManualCreditNotes';
 import { SaleDetailPanel } from './SaleDetailPanel';
 import { documentCell, paymentLabel, statusLabel } from './saleTexts';
 import './history.css';
@@ -101,6 +102,8 @@ export function HistoryPage() {
         <h1>Ventas</h1>
         <p className="history-muted">Histórico de ventas cobradas y canceladas.</p>
       </header>
+
+      {isOwner && manualCreditNotes && <ManualCreditNotes />}
 
       <div className="history-filters">
         <fieldset className="history-periods">

@@ -27,6 +27,7 @@ import {
   type SaleDetail,
 } from './api';
 import { CreditNoteDialog } from './CreditNoteDialog';
+import { SellerDialog } from './SellerDialog';
 import { documentName, PROVIDER_LABELS, paymentLabel, STEP_LABELS, statusLabel } from './saleTexts';
 import { useVoidSale } from './VoidSale';
 import { voidResultText } from './voidPlan';
@@ -50,7 +51,7 @@ export function SaleDetailPanel({ saleId, manualCreditNotes, onChanged, onClose,
   const isOwner = user?.role === 'owner';
   const [sale, setSale] = useState<SaleDetail | null>(null);
   const [exchange, setExchange] = useState<ExchangeInfo | null>(null);
-  const [dialog, setDialog] = useState<Confirmation | 'credit-note' | 'printer' | null>(null);
+  const [dialog, setDialog] = useState<Confirmation | 'credit-note' | 'printer' | 'seller' | null>(null);
   const [working, setWorking] = useState(false);
   const live = useRef(true);
   useEffect(() => {
@@ -185,7 +186,14 @@ export function SaleDetailPanel({ saleId, manualCreditNotes, onChanged, onClose,
         <dt>Sucursal</dt>
         <dd>{sale.branch_name ?? '—'}</dd>
         <dt>Vendedor</dt>
-        <dd>{sale.seller_name ?? '—'}</dd>
+        <dd>
+          {sale.seller_name ?? '—'}{' '}
+          {isOwner && sale.status === 'paid' && (
+            <button type="button" className="history-link" onClick={() => setDialog('seller')}>
+              Cambiar
+            </button>
+          )}
+        </dd>
         <dt>Registrada por</dt>
         <dd>{sale.created_by_user_name ?? sale.seller_name ?? '—'}</dd>
         <dt>Pago</dt>
@@ -456,6 +464,16 @@ export function SaleDetailPanel({ saleId, manualCreditNotes, onChanged, onClose,
             void load();
             onChanged();
             toast.show(`Nota de crédito emitida (folio ${folio}). En cola para envío al SII.`, 'ok');
+          }}
+        />
+      )}
+      {dialog === 'seller' && (
+        <SellerDialog
+          sale={sale}
+          onClose={() => setDialog(null)}
+          onChanged={(next) => {
+            setDialog(null);
+            replace(next);
           }}
         />
       )}
