@@ -359,3 +359,29 @@ describe('credit notes issued by hand', () => {
     ]);
   });
 });
+
+describe("sending the sale's document", () => {
+  it('e-mails it to the address typed, starting with the customer e-mail', async () => {
+    const emitted = detail({
+      dte_emision: { status: 'emitted', tipo_dte: 39, folio: 880 },
+      customer_email: 'maria@correo.cl',
+    });
+    context.server.route('GET', '/api/sales', { body: [emitted] });
+    serveSale(emitted);
+    context.server.route('POST', '/api/sales/9/dte/email', (request) =>
+      bodyOf(request).to === 'maria@correo.cl'
+        ? { body: { ok: false, error: 'El buzón no existe.' } }
+        : { body: { ok: true } },
+    );
+    const { user } = await showHistory();
+    await user.click(await screen.findByRole('button', { name: '#41' }, FIND));
+    await user.click(await screen.findByRole('button', { name: 'Enviar por correo' }, FIND));
+    const field = screen.getByLabelText('Correo del cliente');
+    expect(field).toHaveValue('maria@correo.cl');
+    await user.type(field, '{Enter}');
+    expect(await screen.findByText('El buzón no existe.', {}, FIND)).toBeInTheDocument();
+    await user.clear(field);
+    await user.type(field, 'maria.perez@correo.cl{Enter}');
+    expect(await screen.findByText('Enviada a maria.perez@correo.cl', {}, FIND)).toBeInTheDocument();
+  });
+});

@@ -27,6 +27,7 @@ import {
   type SaleDetail,
 } from './api';
 import { CreditNoteDialog } from './CreditNoteDialog';
+import { DocumentShare } from './DocumentShare';
 import { SellerDialog } from './SellerDialog';
 import { documentName, PROVIDER_LABELS, paymentLabel, STEP_LABELS, statusLabel } from './saleTexts';
 import { useVoidSale } from './VoidSale';
@@ -544,6 +545,7 @@ function DocumentBlock({ sale, docName, docLower, dteEnabled, busy, onOpen, onRe
         <button type="button" onClick={onOpen}>
           Ver {docLower}
         </button>
+        <DocumentShare sale={sale} docLower={docLower} />
       </div>
     );
   }
