@@ -235,6 +235,23 @@ describe('pending payments', () => {
     expect(requestsTo('POST', `/api/sales/9/${path}`).map(bodyOf)).toEqual([{}]);
   });
 
+  it('the owner reopens a rejected sale after confirming', async () => {
+    const rejected = detail({ status: 'payment_rejected' });
+    context.server.route('GET', '/api/sales', { body: [rejected] });
+    serveSale(rejected);
+    context.server.route('POST', '/api/sales/9/reopen-payment', { body: { ...rejected, status: 'pending_payment' } });
+    const { user } = await showHistory(ownerAccount());
+    await user.click(await screen.findByRole('button', { name: '#41' }, FIND));
+    await user.click(await screen.findByRole('button', { name: 'Reabrir venta (el cobro sí salió)' }, FIND));
+    const dialog = await screen.findByRole('dialog', { name: '¿Reabrir la venta #41?' }, FIND);
+    await user.click(within(dialog).getByRole('button', { name: 'Sí, reabrir la venta' }));
+    expect(
+      await screen.findByText('Venta #41 reabierta. Confirma el pago para emitir la boleta.', {}, FIND),
+    ).toBeVisible();
+    expect(screen.getByTestId('sale-status')).toHaveTextContent('Esperando pago');
+    expect(await screen.findByRole('button', { name: 'Confirmar pago (sí se cobró)' }, FIND)).toBeInTheDocument();
+  });
+
   it('a reopen is offered only to the owner', async () => {
     const rejected = detail({ status: 'payment_rejected' });
     context.server.route('GET', '/api/sales', { body: [rejected] });

@@ -3,7 +3,7 @@
 // it and the history reloads.
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { Link } from 'react-router';
-import { openCreditNotePdf, openDtePdf } from '../../core/api';
+import { downloadExchangeTicket, fetchExchangeTicketBytes, openCreditNotePdf, openDtePdf } from '../../core/api';
 import { formatDateTime } from '../../core/dates';
 import { formatMoney, ivaFromTotal, netFromTotal } from '../../core/money';
 import { errorMessage, useSession } from '../../core/session';
@@ -12,8 +12,8 @@ import { isDesktopApp } from '../../host/bridge';
 import { printSaleTicketInBrowser, type TicketSale } from '../../printing/browserTicket';
 import { failureText } from '../../printing/hostCommands';
 import { PrinterChooser } from '../../printing/PrinterChooser';
-import { saveTicketPrinter } from '../../printing/receiptPrinter';
-import { printRefundVoucher, reprintSaleTicket } from '../../printing/vouchers';
+import { currentTicketPrinter, saveTicketPrinter } from '../../printing/receiptPrinter';
+import { NO_PRINTER_MESSAGE, printCopies, printRefundVoucher, reprintSaleTicket } from '../../printing/vouchers';
 import { Dialog } from '../Dialog';
 import {
   type CancelSaleAnswer,
@@ -154,6 +154,28 @@ export function SaleDetailPanel({ saleId, manualCreditNotes, onChanged, onClose,
     if (outcome.ok) toast.show(`Ticket #${n} reimpreso.`, 'ok');
     else if (outcome.reason === 'no-printer') setDialog('printer');
     else toast.show(outcome.message, 'err');
+  };
+
+  const exchangeTicket = async () => {
+    setWorking(true);
+    try {
+      if (!isDesktopApp) {
+        await downloadExchangeTicket(sale.id);
+        toast.show('Ticket de cambio descargado.', 'ok');
+        return;
+      }
+      const printer = currentTicketPrinter();
+      if (!printer) {
+        toast.show(NO_PRINTER_MESSAGE, 'err');
+        return;
+      }
+      await printCopies(printer, await fetchExchangeTicketBytes(sale.id), 1);
+      toast.show(`Ticket de cambio #${n} impreso.`, 'ok');
+    } catch (error) {
+      toast.show(failureText(error), 'err');
+    } finally {
+      if (live.current) setWorking(false);
+    }
   };
 
   const openDocument = async (open: (id: number) => Promise<void>, failed: string) => {
@@ -362,6 +384,16 @@ export function SaleDetailPanel({ saleId, manualCreditNotes, onChanged, onClose,
       <div className="history-actions">
         {sale.status === 'paid' && (
           <>
+            {!exchangedFrom && (
+              <button
+                type="button"
+                disabled={busy}
+                title="Imprime el ticket de cambio (sin precios) para entregar con el producto"
+                onClick={() => void exchangeTicket()}
+              >
+                Ticket de cambio
+              </button>
+            )}
             <button type="button" disabled={busy} onClick={() => void reprint()}>
               {working ? 'Imprimiendo…' : emitted ? `Imprimir ${docLower}` : 'Imprimir ticket'}
             </button>
