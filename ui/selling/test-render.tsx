@@ -96,7 +96,7 @@ function LocationProbe() {
 }
 
 /** Renders a screen for a signed-in account, as the application would, under strict mode. */
-export async function renderSignedIn(server: TestServer, account: Account, screenNode: ReactNode) {
+export async function renderSignedIn(server: TestServer, account: Account, screenNode: ReactNode, path = '/vender') {
   const service = fakeAuthService(server, [account]);
   localStorage.setItem('quelmora.token', service.issue(account));
   const session = new SessionController();
@@ -104,7 +104,7 @@ export async function renderSignedIn(server: TestServer, account: Account, scree
     <StrictMode>
       <ToastProvider>
         <SessionProvider controller={session}>
-          <MemoryRouter initialEntries={['/vender']}>
+          <MemoryRouter initialEntries={[path]}>
             {screenNode}
             <LocationProbe />
           </MemoryRouter>

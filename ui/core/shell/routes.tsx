@@ -39,6 +39,8 @@ const ProfilePage = lazyScreen(pageScreens, 'ProfilePage');
 const SecurityPage = lazyScreen(securityScreens, 'SecurityPage');
 const FingerprintReviewPage = lazyScreen(securityScreens, 'FingerprintReviewPage');
 const SalesPage = lazyScreen(sellingScreens, 'SalesPage');
+const HistoryPage = lazyScreen(sellingScreens, 'HistoryPage');
+const DeliveriesPage = lazyScreen(sellingScreens, 'DeliveriesPage');
 const PrintingSettingsPage = lazyScreen(printingScreens, 'PrintingSettingsPage');
 const CashPage = lazyScreen(cashScreens, 'CashPage');
 const CashSettingsPage = lazyScreen(cashScreens, 'CashSettingsPage');
@@ -145,8 +147,8 @@ export function AppRoutes() {
             <Route path="/inventario" element={<InventoryPage />} />
             <Route path="/materias-primas" element={<Navigate to="/insumos" replace />} />
             <Route path="/pedidos" element={later('Reponer')} />
-            <Route path="/ventas" element={later('Ventas')} />
-            <Route path="/pendientes" element={later('Entregas')} />
+            <Route path="/ventas" element={<HistoryPage />} />
+            <Route path="/pendientes" element={<DeliveriesPage />} />
             <Route path="/caja" element={<CashPage />} />
             <Route path="/taller" element={later('Taller')} />
             <Route path="/reservas" element={later('Reservas')} />

@@ -40,7 +40,7 @@ function captureTips(company: Company | null): string[] {
   return tips.filter((tip): tip is string => typeof tip === 'string' && tip.trim() !== '');
 }
 
-function splitPhone(phone: string): { code: string; digits: string } {
+export function splitPhone(phone: string): { code: string; digits: string } {
   const compact = phone.replace(/[\s-]/g, '');
   if (compact.startsWith('+56')) return { code: '+56', digits: compact.slice(3).replace(/\D/g, '') };
   const match = /^(\+\d{1,3})\s+(.*)$/.exec(phone.trim());
