@@ -126,7 +126,7 @@ describe('the sales history against the local service', () => {
 
     // The cashier's dialog sees the approval and completes the void.
     await authorize.waitFor({ state: 'detached', timeout: 20_000 });
-    await detail.getByTestId('sale-status').getByText('Anulada', { exact: true }).waitFor();
+    await detail.getByTestId('sale-status').getByText('Cancelada', { exact: true }).waitFor();
 
     const voided = await call<Sale>('GET', `/sales/${sale.id}`);
     expect(voided.status).toBe('cancelled');
@@ -137,7 +137,7 @@ describe('the sales history against the local service', () => {
 
     // The list shows it voided, with its credit note.
     const listed = cashier.getByRole('row').filter({ has: row });
-    await listed.getByText('Anulada', { exact: true }).waitFor();
+    await listed.getByText('Cancelada', { exact: true }).waitFor();
     await listed.getByText(`NC #${voided.credit_note_folio}`).waitFor();
   });
 });

@@ -77,7 +77,7 @@ describe('finding sales', () => {
     expect(screen.getByText('Ventas · Hoy')).toBeInTheDocument();
     expect(screen.getByTestId('paid-count')).toHaveTextContent('2');
     expect(screen.getByTestId('paid-total')).toHaveTextContent('$16.000');
-    expect(screen.getByText('Anulada')).toBeInTheDocument();
+    expect(screen.getByText('Cancelada')).toBeInTheDocument();
     expect(screen.getByText(/NC #15/)).toBeInTheDocument();
 
     await user.click(screen.getByRole('button', { name: '7 días' }));
@@ -161,7 +161,7 @@ describe('voiding a whole sale', () => {
     await user.type(within(authorize).getByLabelText('PIN del dueño', { selector: 'input' }), '2468{Enter}');
 
     expect(await screen.findByText('Venta #41 cancelada. Stock devuelto.', {}, FIND)).toBeInTheDocument();
-    expect(screen.getByTestId('sale-status')).toHaveTextContent('Anulada');
+    expect(screen.getByTestId('sale-status')).toHaveTextContent('Cancelada');
     expect(screen.getByTestId('credit-note')).toHaveTextContent('Folio 31');
     const [refused, authorised] = requestsTo('POST', '/api/sales/9/cancel').map(bodyOf);
     expect(refused).toEqual({ refund: false, idempotency_key: expect.any(String) });

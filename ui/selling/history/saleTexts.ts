@@ -26,7 +26,7 @@ export function statusLabel(status: string): string {
     case 'paid':
       return 'Pagada';
     case 'cancelled':
-      return 'Anulada';
+      return 'Cancelada';
     case 'pending_payment':
       return 'Esperando pago';
     case 'payment_rejected':
