@@ -1,12 +1,12 @@
 // "Repartir mercadería": what arrived at one branch handed out to the others in one pass, one
 // transfer per destination, all or nothing. The key stays while the same distribution is retried.
-import { useEffect, useId, useMemo, useState } from 'react';
+import { useId, useMemo, useState } from 'react';
 import { resolveImageUrl } from '../core/api';
 import { IdempotencyKeeper } from '../core/idempotency';
 import { formatMoney } from '../core/money';
 import { errorMessage } from '../core/session';
 import { Dialog } from '../selling/Dialog';
-import { distributeStock, listAllActiveProducts } from './api';
+import { distributeStock } from './api';
 import {
   activeBranches,
   amountInput,
@@ -31,6 +31,7 @@ import { ScanSearchField } from './ScanSearchField';
 import { storedText } from './stockQuantity';
 import { freeStock, productByCode } from './transferForm';
 import type { Product, StockBranch } from './types';
+import { useActiveCatalogue } from './useActiveCatalogue';
 
 export function DistributionDialog({
   branches,
@@ -47,8 +48,7 @@ export function DistributionDialog({
 }) {
   const active = activeBranches(branches);
   const [source, setSource] = useState<number | null>(() => initialDistributionSource(branches, givenSource));
-  const [products, setProducts] = useState<Product[] | null>(given ?? null);
-  const [loadFailed, setLoadFailed] = useState(false);
+  const { products, loadFailed } = useActiveCatalogue(given);
   const [search, setSearch] = useState('');
   const [sort, setSort] = useState<DistributionSort>('name');
   const [shown, setShown] = useState(PAGE);
@@ -60,18 +60,6 @@ export function DistributionDialog({
   const keeper = useMemo(() => new IdempotencyKeeper(), []);
   const listId = useId();
   const reasonId = useId();
-
-  useEffect(() => {
-    if (given) return;
-    let current = true;
-    listAllActiveProducts().then(
-      (found) => current && setProducts(found),
-      () => current && setLoadFailed(true),
-    );
-    return () => {
-      current = false;
-    };
-  }, [given]);
 
   const sourceBranch = active.find((branch) => branch.id === source);
   const sourceName = sourceBranch ? sourceLabel(sourceBranch) : '';

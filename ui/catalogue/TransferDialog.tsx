@@ -1,11 +1,11 @@
 // "Nuevo traspaso": products moved from one branch to another in one go. The request keeps its
 // idempotency key while the same transfer is retried, so a time-out never moves stock twice.
-import { useEffect, useId, useMemo, useState } from 'react';
+import { useId, useMemo, useState } from 'react';
 import { useNavigate } from 'react-router';
 import { IdempotencyKeeper } from '../core/idempotency';
 import { errorMessage } from '../core/session';
 import { Dialog } from '../selling/Dialog';
-import { createStockTransfer, listAllActiveProducts } from './api';
+import { createStockTransfer } from './api';
 import { ScanSearchField } from './ScanSearchField';
 import { storedText } from './stockQuantity';
 import {
@@ -25,6 +25,7 @@ import {
   transferSummary,
 } from './transferForm';
 import type { Product, StockBranch } from './types';
+import { useActiveCatalogue } from './useActiveCatalogue';
 
 export function TransferDialog({
   branches,
@@ -46,8 +47,7 @@ export function TransferDialog({
   const [start] = useState(() => initialTransferBranches(branches, givenSource, givenProduct));
   const [source, setSource] = useState<number | null>(start.source);
   const [dest, setDest] = useState<number | null>(start.dest);
-  const [products, setProducts] = useState<Product[] | null>(given ?? null);
-  const [loadFailed, setLoadFailed] = useState(false);
+  const { products, loadFailed } = useActiveCatalogue(given);
   const [lines, setLines] = useState<TransferLine[]>(givenProduct ? [newLine(givenProduct)] : []);
   const [search, setSearch] = useState('');
   const [notice, setNotice] = useState<string | null>(null);
@@ -57,18 +57,6 @@ export function TransferDialog({
   const keeper = useMemo(() => new IdempotencyKeeper(), []);
   const listId = useId();
   const notesId = useId();
-
-  useEffect(() => {
-    if (given) return;
-    let current = true;
-    listAllActiveProducts().then(
-      (found) => current && setProducts(found),
-      () => current && setLoadFailed(true),
-    );
-    return () => {
-      current = false;
-    };
-  }, [given]);
 
   const branchName = (id: number | null) => branches.find((branch) => branch.id === id)?.name ?? '';
   const sourceName = branchName(source);
